@@ -1,0 +1,31 @@
+// The byte-stream interface the MP3 and Ogg Vorbis decoders read through: a local
+// file or an HTTP stream behind the same six slots. Offsets and sizes are 32-bit.
+// Threads: a stream is used by one thread (the engine's) at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace quorbel {
+
+struct InputStream {
+    // Releases everything, the record included; the stream is unusable afterwards.
+    void (*close)(InputStream* stream);
+    // Reads up to count bytes; *got = bytes delivered (0 at the end). 0 on a read error.
+    int (*read)(InputStream* stream, void* buffer, uint32_t count, uint64_t* got);
+    // Moves to the absolute offset; returns the new position (does nothing on HTTP).
+    int32_t (*seek)(InputStream* stream, int32_t offset);
+    // Current absolute offset; only when isSeekable() is 1.
+    int32_t (*tell)(InputStream* stream);
+    // Total size (low 32 bits); 0 for HTTP.
+    int32_t (*size)(InputStream* stream);
+    // 1 when seek, tell and size are meaningful.
+    int (*isSeekable)(InputStream* stream);
+    void* state;
+};
+
+// "http:" URLs (more than five characters, any case) give an HTTP stream, anything
+// else a file stream; nullptr when the file cannot be opened. notifyWindow (an HWND)
+// receives an HTTP stream's buffering notices.
+InputStream* openInputStream(const char* text, void* notifyWindow);
+
+}  // namespace quorbel
