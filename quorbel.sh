@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Quorbel's driver: ./quorbel.sh run [FILE|URL ...] | test [ctest options] | build | setup
+# Quorbel's driver: ./quorbel.sh run [FILE|URL ...] | test [ctest options] | bench | build | setup
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${QUORBEL_BUILD_ROOT:-$top/build}
@@ -116,10 +116,39 @@ cmd_run() {
   return $rc
 }
 
+# Benchmarks: native ones optimised without sanitizers (build/bench), Windows ones in
+# build/win; each is run once and its output kept in build/bench-*.log.
+cmd_bench() {
+  setup
+  mkdir -p "$build"
+  say "building native benchmarks (build/bench)"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON \
+    -DQUORBEL_FIXTURES="$build/fixtures" >"$build/configure-bench.log" 2>&1 || { cat "$build/configure-bench.log"; exit 1; }
+  cmake --build "$build/bench" --target benchmarks -j"$jobs" >"$build/build-bench.log" 2>&1 || { tail -n 60 "$build/build-bench.log"; exit 1; }
+  configure_and_build
+  cmake --build "$build/win" --target benchmarks -j"$jobs" >>"$build/build-win.log" 2>&1 || { tail -n 60 "$build/build-win.log"; exit 1; }
+  "$top/tools/make-fixtures.sh" "$build/fixtures"
+  . "$top/tools/harness.sh"
+  trap harness_stop EXIT
+  harness_start "$build/harness"
+  local b
+  for b in "$build"/bench/bench_*; do
+    [ -x "$b" ] || continue
+    say "$(basename "$b")"
+    "$b" "$@" 2>&1 | tee "$build/bench-$(basename "$b").log"
+  done
+  for b in "$build"/win/bench_*.exe; do
+    [ -f "$b" ] || continue
+    say "$(basename "$b") (under Wine)"
+    "$top/tools/wine-run" "$b" "$@" | tee "$build/bench-$(basename "$b" .exe).log"
+  done
+}
+
 case "${1:-}" in
+  bench) shift; cmd_bench "$@" ;;
   setup) setup ;;
   build) setup; mkdir -p "$build"; configure_and_build_native; configure_and_build ;;
   test) shift; cmd_test "$@" ;;
   run) shift; cmd_run "$@" ;;
-  *) echo "usage: $0 run [FILE|URL ...] | test [ctest options] | build | setup" >&2; exit 2 ;;
+  *) echo "usage: $0 run [FILE|URL ...] | test [ctest options] | bench | build | setup" >&2; exit 2 ;;
 esac
