@@ -1,0 +1,20 @@
+// The player's volume against mixer levels: 100 is 65500, a full 65535 still reads 100.
+#include <gtest/gtest.h>
+
+#include "engine/mixer_volume.h"
+
+using namespace quorbel;
+
+TEST(MixerLevels, VolumeAndLevelConvertByWholeSteps) {
+    const struct {
+        int volume;
+        uint32_t level;
+    } toLevel[] = {{100, 65500}, {0, 0}, {1, 655}, {50, 32750}, {-5, 0}, {250, 65500}};
+    for (const auto& r : toLevel) EXPECT_EQ(mixerLevelForVolume(r.volume), r.level) << r.volume;
+
+    const struct {
+        uint32_t level;
+        int volume;
+    } toVolume[] = {{65535, 100}, {65500, 100}, {654, 0}, {655, 1}, {0, 0}, {0xFFFFFFFFu, 100}};
+    for (const auto& r : toVolume) EXPECT_EQ(volumeForMixerLevel(r.level), r.volume) << r.level;
+}
