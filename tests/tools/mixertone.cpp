@@ -1,0 +1,74 @@
+// mixertone: plays a tone at each given player volume through the system mixer code, so
+// a recording of the sink shows what the volume does to real sound.
+//   mixertone MODE VOLUME...   (MODE as the "Mode" setting: Master, wave, internal)
+//   prints "mode M control C" and then "volume V reads R" for each volume.
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/settings_values.h"
+#include "engine/mixer_volume.h"
+#include "engine/mixer_win.h"
+
+namespace {
+
+constexpr DWORD kRate = 44100;
+constexpr int kToneAmplitude = 16000;
+constexpr double kToneHz = 440.0;
+constexpr DWORD kToneFrames = kRate;  // one second per volume
+constexpr DWORD kGapMs = 400;         // silence between tones marks where each starts
+constexpr DWORD kPollMs = 10;
+constexpr double kTwoPi = 6.283185307179586;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace quorbel;
+    if (argc < 3) return 2;
+    settings().Mode = parseMixerMode(argv[1]);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    SystemMixer mixer;
+    mixer.engineThreadId = GetCurrentThreadId();
+    mixer.notifyWindow = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    openMixer(&mixer);
+    std::printf("mode %d control %s\n", settings().Mode, mixer.mixer ? "found" : "none");
+
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = kRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = kRate * 4;
+    HWAVEOUT out = nullptr;
+    if (waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return 1;
+    std::vector<short> tone(kToneFrames * 2);
+    for (DWORD i = 0; i < kToneFrames; ++i)
+        tone[2 * i] = tone[2 * i + 1] = static_cast<short>(kToneAmplitude * std::sin(kTwoPi * kToneHz * i / kRate));
+
+    for (int a = 2; a < argc; ++a) {
+        const int volume = std::atoi(argv[a]);
+        volumePercent() = volume;
+        setSystemVolume(&mixer, volume);
+        std::printf("volume %d reads %d\n", volume, getSystemVolume(&mixer));
+        std::fflush(stdout);
+        WAVEHDR header{};
+        header.lpData = reinterpret_cast<LPSTR>(tone.data());
+        header.dwBufferLength = static_cast<DWORD>(tone.size() * sizeof(short));
+        waveOutPrepareHeader(out, &header, sizeof header);
+        waveOutWrite(out, &header, sizeof header);
+        while (!(header.dwFlags & WHDR_DONE)) Sleep(kPollMs);
+        waveOutUnprepareHeader(out, &header, sizeof header);
+        Sleep(kGapMs);
+    }
+    waveOutClose(out);
+    closeMixer(&mixer);
+    return 0;
+}
