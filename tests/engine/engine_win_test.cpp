@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -655,14 +656,38 @@ TEST_F(EngineTest, VolumeAndOutputSwitchFollowThePlayback) {
     EXPECT_EQ(got[kPumpBlock], (unsigned char)(7 + kPumpBlock * 31 + (kPumpBlock >> 9)));
 }
 
+// The prefix is shared by every test: what the keys held before is put back afterwards.
+struct SavedClassKey {
+    std::string key;
+    bool existed;
+    std::string value;
+    explicit SavedClassKey(const char* k) : key(k) {
+        char buffer[512] = {};
+        LONG size = sizeof buffer;
+        existed = RegQueryValueA(HKEY_CLASSES_ROOT, k, buffer, &size) == ERROR_SUCCESS;
+        value = buffer;
+    }
+    ~SavedClassKey() {
+        if (!existed) {
+            RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+        } else {
+            RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), DWORD(value.size()));
+        }
+    }
+};
+
 TEST_F(EngineTest, RegisterTypesWritesOneKeyPerSafeExtension) {
-    post(ENGCMD_REGISTER_TYPES);
-    barrier();
     struct Row {
         const char* key;
         bool present;
-    } rows[] = {{".FK", true}, {".fk", true}, {".WAV", true}, {".QRB3", true}, {".QRB3B", true},
+    } rows[] = {{".FK", true}, {".WAV", true}, {".QRB3", true}, {".QRB3B", true},
                 {".bad\\key", false}, {".bad", false}};
+    std::vector<std::unique_ptr<SavedClassKey>> saved;
+    for (const Row& r : rows) {
+        if (r.present) saved.push_back(std::make_unique<SavedClassKey>(r.key));
+    }
+    post(ENGCMD_REGISTER_TYPES);
+    barrier();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
         char value[64] = {};
@@ -674,8 +699,6 @@ TEST_F(EngineTest, RegisterTypesWritesOneKeyPerSafeExtension) {
             EXPECT_EQ(size, LONG(sizeof "Quorbel.Audio"));
         }
     }
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".QRB3");
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".QRB3B");
 }
 
 TEST(EngineStart, OutputmodeIsLimitedToTheOutputsThatExist) {
