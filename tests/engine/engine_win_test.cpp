@@ -714,7 +714,7 @@ TEST(EngineStart, OutputmodeIsLimitedToTheOutputsThatExist) {
         EXPECT_EQ(engine->engineState->currentOutputIndex, r.index);
         EXPECT_EQ(settings().Outputmode, r.index);
         EXPECT_EQ(engine->readyEvent, nullptr);
-        EXPECT_EQ(engine->mixer, nullptr);
+        EXPECT_EQ(engine->mixer, nullptr);  // tests' engines leave the system mixer alone
         HANDLE thread = static_cast<HANDLE>(engine->thread);
         HANDLE copy = nullptr;
         DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
@@ -725,6 +725,34 @@ TEST(EngineStart, OutputmodeIsLimitedToTheOutputsThatExist) {
         EXPECT_EQ(code, 0u);  // ended by itself, not forcibly
         CloseHandle(copy);
     }
+    settings().Outputmode = Settings{}.Outputmode;
+}
+
+}  // namespace
+
+namespace {
+
+// The engine quorbel.exe starts: built-in modules and the system mixer.
+TEST(EngineStart, TheBuiltInEnginePlaysAWavToItsEndAndStops) {
+    NoteSink sink;
+    settings().Outputmode = 0;
+    EngineHandle* engine = createEngine(sink.hwnd);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_NE(engine->mixer, nullptr);
+    EXPECT_EQ(isSupportedExtension(engine->engineState, "x.Wav"), 1);
+    EXPECT_EQ(isSupportedExtension(engine->engineState, "x.mp1"), 1);
+    EXPECT_EQ(isSupportedExtension(engine->engineState, "x.oga"), 1);
+    EXPECT_EQ(isSupportedExtension(engine->engineState, "x.flac"), 0);
+    postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+    ASSERT_EQ(postEngineOpen(engine, fixturePath("wav\\sox-8-mono-8k.wav").c_str()), 1);
+    postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+    ASSERT_TRUE(sink.sawState(STATE_FINISHED));
+    postEngineCommand(engine, ENGCMD_STOP_WHEN_DRAINED, 0, 0);
+    postEngineCommand(engine, ENGCMD_ECHO, 5, 0);
+    ASSERT_TRUE(sink.until([&] { return !sink.notes.empty() && sink.notes.back().message == ENGNOTE_ECHO; }));
+    EXPECT_EQ(described(sink.notes, false),
+              (std::vector<std::string>{"STOPPED", "PLAYING", "FINISHED", "STOPPED", "ECHO 5"}));
+    destroyEngine(engine);
     settings().Outputmode = Settings{}.Outputmode;
 }
 
