@@ -19,6 +19,7 @@ constexpr uint8_t kV4Grouping = 0x40, kV4Compressed = 0x08, kV4Encrypted = 0x04,
                   kV4Unsync = 0x02, kV4DataLength = 0x01;
 constexpr uint8_t kV3Compressed = 0x80, kV3Encrypted = 0x40, kV3Grouping = 0x20;
 constexpr uint32_t kSynchsafeLimit = 1u << 28;
+constexpr uint32_t kWholeTagRead = 256 * 1024;
 
 enum Field { kTitleField, kArtistField, kAlbumField, kYearField, kCommentField, kGenreField,
              kTrackField, kLengthField, kFieldCount };
@@ -230,16 +231,17 @@ int readId3v2(TagFile& file, TrackRecord* r) {
     uint32_t remaining = readSynchsafe(h + 6);
     int64_t size = file.size();
     if (size < int64_t{remaining} + kId3v2HeaderSize) return 0;
-    if (h[3] == 3 && (h[5] & kTagUnsync)) {
-        // v2.3 unsynchronises the whole tag, frame sizes counting the restored bytes.
-        std::vector<uint8_t> b(remaining);
-        if (remaining && file.readAt(kId3v2HeaderSize, b.data(), remaining) != remaining) return 0;
-        resynchronise(b);
-        uint32_t restored = static_cast<uint32_t>(b.size());
-        MemoryTagFile bytes(std::move(b));
-        return readFrames(bytes, 0, restored, 3, h[5], r);
-    }
-    return readFrames(file, kId3v2HeaderSize, remaining, h[3], h[5], r);
+    bool unsync = h[3] == 3 && (h[5] & kTagUnsync);
+    // One read for an ordinary tag costs about what opening the file does; a read per frame
+    // would cost many times that. Only very large tags (big pictures) are read frame by frame.
+    if (remaining > kWholeTagRead && !unsync) return readFrames(file, kId3v2HeaderSize, remaining, h[3], h[5], r);
+    std::vector<uint8_t> b(remaining);
+    if (remaining && file.readAt(kId3v2HeaderSize, b.data(), remaining) != remaining) return 0;
+    // v2.3 unsynchronises the whole tag, frame sizes counting the restored bytes.
+    if (unsync) resynchronise(b);
+    uint32_t bodySize = static_cast<uint32_t>(b.size());
+    MemoryTagFile bytes(std::move(b));
+    return readFrames(bytes, 0, bodySize, h[3], h[5], r);
 }
 
 int64_t id3v2TagSize(TagFile& file) {

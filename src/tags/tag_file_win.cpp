@@ -39,6 +39,7 @@ public:
     bool truncate(int64_t newSize) override {
         LARGE_INTEGER at;
         at.QuadPart = newSize;
+        position = -1;
         return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
     }
     bool flush() override { return FlushFileBuffers(handle) != 0; }
@@ -56,18 +57,24 @@ private:
         size_t done = 0;
         while (done < count) {
             DWORD n = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
-            OVERLAPPED o = {};
-            uint64_t at = static_cast<uint64_t>(offset) + done;
-            o.Offset = static_cast<DWORD>(at);
-            o.OffsetHigh = static_cast<DWORD>(at >> 32);
+            int64_t at = offset + static_cast<int64_t>(done);
+            if (at != position) {
+                LARGE_INTEGER to;
+                to.QuadPart = at;
+                if (!SetFilePointerEx(handle, to, nullptr, FILE_BEGIN)) break;
+                position = at;
+            }
             DWORD got = 0;
-            if (!op(done, n, &got, &o) || got == 0) break;
+            bool ok = op(done, n, &got, nullptr);
+            position += got;
+            if (!ok || got == 0) break;
             done += got;
         }
         return done;
     }
 
     HANDLE handle;
+    int64_t position = 0;  // where the handle's file pointer is: a read there needs no seek
     char name[MAX_PATH] = "";
 };
 
