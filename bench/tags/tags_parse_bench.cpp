@@ -1,5 +1,5 @@
-// The ID3v2 parse alone, over a tag already in memory (the file given as the argument,
-// read once), so that only the parser is timed.
+// The ID3v2 parse alone, over a tag already in memory (a mutagen-tagged fixture with
+// seven text frames, a comment, a TXXX and a picture, read once), so only the parser is timed.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -24,9 +24,9 @@ BENCHMARK(parseId3v2);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (argc < 2) return 2;
-    std::ifstream in(argv[1], std::ios::binary);
+    std::ifstream in(QUORBEL_FIXTURES_DIR "/tags/mutagen-v23.mp3", std::ios::binary);
     gFile.assign(std::istreambuf_iterator<char>(in), {});
+    if (gFile.empty()) return 2;
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }

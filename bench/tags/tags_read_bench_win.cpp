@@ -1,5 +1,5 @@
-// Files per second for readTrackTags over every .mp3 of a folder, beside the floor: the
-// same files opened, their tag header and tag bytes read and closed with the same calls.
+// Files per second for readTrackTags over 1000 copies of a mutagen-tagged fixture, beside
+// the floor: the same files opened, their tag header and tag read and closed with the same calls.
 #include <windows.h>
 
 #include <chrono>
@@ -44,22 +44,34 @@ static double floorLoop(const std::vector<std::string>& files) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-int main(int argc, char** argv) {
-    if (argc < 2) return 2;
+int main() {
+    constexpr int kFiles = 1000;
+    char exe[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string top(exe, n);
+    top = top.substr(0, top.find_last_of('\\'));  // build\win
+    top = top.substr(0, top.find_last_of('\\'));  // build
+    std::string source = top + "\\fixtures\\tags\\mutagen-v23.mp3";
+    std::string dir = top + "\\bench\\tags-1000";
+    CreateDirectoryA((top + "\\bench").c_str(), nullptr);
+    CreateDirectoryA(dir.c_str(), nullptr);
     std::vector<std::string> files;
-    WIN32_FIND_DATAA d;
-    std::string dir = argv[1];
-    HANDLE find = FindFirstFileA((dir + "\\*.mp3").c_str(), &d);
-    if (find == INVALID_HANDLE_VALUE) return 1;
-    do files.push_back(dir + "\\" + d.cFileName);
-    while (FindNextFileA(find, &d));
-    FindClose(find);
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\track%04d.mp3", i);
+        files.push_back(dir + name);
+        if (!CopyFileA(source.c_str(), files.back().c_str(), FALSE)) {
+            std::printf("cannot copy %s\n", source.c_str());
+            return 1;
+        }
+    }
     double best = 1e9, bestFloor = 1e9;
     for (int round = 0; round < 5; ++round) {
         best = std::min(best, readTags(files));
         bestFloor = std::min(bestFloor, floorLoop(files));
     }
-    std::printf("files=%zu\nreadTrackTags_per_s=%.0f\nfloor_per_s=%.0f\nratio=%.2f\n", files.size(),
-                files.size() / best, files.size() / bestFloor, best / bestFloor);
+    std::printf("%d files in %s\nreadTrackTags: %.0f files/s\nfloor (open, two reads, close): %.0f files/s\n"
+                "readTrackTags / floor time: %.2f\n",
+                kFiles, dir.c_str(), kFiles / best, kFiles / bestFloor, best / bestFloor);
     return 0;
 }

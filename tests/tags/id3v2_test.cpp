@@ -48,6 +48,20 @@ TEST(Id3v2, ReadsTheSameTextsFromBothVersions) {
     }
 }
 
+// A tag too large to read in one go (a big picture) is read frame by frame from the file.
+TEST(Id3v2, LargeTagsReadFrameByFrame) {
+    for (int v : {3, 4}) {
+        Bytes frames = frame(v, "APIC", audio(400000)) + textFrame(v, "TIT2", "After the picture") +
+                       textFrame(v, "TRCK", "4");
+        Read got = readBytes(tag(v, frames, 1000) + audio(100));
+        ASSERT_EQ(got.result, 1) << v;
+        EXPECT_STREQ(got.record->title, "After the picture");
+        EXPECT_EQ(got.record->trackNumber, 4);
+        Bytes broken = tag(v, frame(v, "APIC", audio(400000)) + Bytes{'T', 'I', 'T', '2'} + synchsafe(900) + Bytes{0, 0, 0});
+        EXPECT_EQ(readBytes(broken).result, 0) << v;
+    }
+}
+
 TEST(Id3v2, FrameRules) {
     struct Row {
         const char* what;
