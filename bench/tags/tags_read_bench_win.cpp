@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tags/tag_dispatch.h"
 #include "tags/id3v2.h"
+#include "tags/tag_dispatch.h"
 
 using namespace quorbel;
 using Clock = std::chrono::steady_clock;
@@ -70,8 +70,9 @@ int main() {
         best = std::min(best, readTags(files));
         bestFloor = std::min(bestFloor, floorLoop(files));
     }
-    std::printf("%d files in %s\nreadTrackTags: %.0f files/s\nfloor (open, two reads, close): %.0f files/s\n"
-                "readTrackTags / floor time: %.2f\n",
-                kFiles, dir.c_str(), kFiles / best, kFiles / bestFloor, best / bestFloor);
+    std::printf(
+        "%d files in %s\nreadTrackTags: %.0f files/s\nfloor (open, two reads, close): %.0f files/s\n"
+        "readTrackTags / floor time: %.2f\n",
+        kFiles, dir.c_str(), kFiles / best, kFiles / bestFloor, best / bestFloor);
     return 0;
 }

@@ -14,7 +14,7 @@ namespace quorbel {
 namespace {
 
 class Win32TagFile : public TagFile {
-public:
+  public:
     Win32TagFile(HANDLE h, const char* tempName) : handle(h) {
         if (tempName) std::snprintf(name, sizeof name, "%s", tempName);
     }
@@ -50,7 +50,7 @@ public:
     }
     const char* tempName() const { return name; }
 
-private:
+  private:
     // Positioned transfers in pieces a DWORD can count; stops at the first short one.
     template <class Op>
     size_t transfer(int64_t offset, size_t count, Op op) {
@@ -86,7 +86,7 @@ TagFilePtr openFile(const char* path, DWORD access) {
 }
 
 class Win32TagFiles : public TagFileSystem {
-public:
+  public:
     TagFilePtr openRead(const char* path) override { return openFile(path, GENERIC_READ); }
     TagFilePtr openReadWrite(const char* path) override {
         DWORD a = GetFileAttributesA(path);
