@@ -2,6 +2,8 @@
 // Unknown palette entries read as black; anything else that lies makes the file fail.
 #include "player/bmp_reader.h"
 
+#include <vector>
+
 namespace quorbel {
 namespace {
 
@@ -11,6 +13,8 @@ constexpr std::uint32_t kInfoHeaderBytes = 40;
 constexpr std::uint32_t kV4HeaderBytes = 108;
 constexpr std::uint32_t kV5HeaderBytes = 124;
 constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
 
 std::uint32_t u16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
@@ -34,6 +38,44 @@ struct Channel {
         return std::uint32_t((v * 255 + max / 2) / max);
     }
 };
+
+// Run-length-encoded 8- or 4-bit pixels (bottom-up only) into palette indexes; pixels the
+// runs skip stay -1. Runs past a row's end are clipped; data that ends before the
+// end-of-bitmap mark makes the file fail like a truncated one.
+bool decodeRle(const unsigned char* p, const unsigned char* end, int bits, std::int64_t width, std::int64_t height,
+               std::vector<int>& indexes) {
+    indexes.assign(std::size_t(width * height), -1);
+    std::int64_t x = 0, y = 0;  // y counts rows from the bottom
+    auto put = [&](int index) {
+        if (x < width && y < height) indexes[std::size_t((height - 1 - y) * width + x)] = index;
+        ++x;
+    };
+    while (end - p >= 2) {
+        unsigned count = p[0], value = p[1];
+        p += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i) put(bits == 8 ? int(value) : int(i % 2 ? value & 15 : value >> 4));
+            continue;
+        }
+        if (value == 0) {
+            x = 0, ++y;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (end - p < 2) return false;
+            x += p[0], y += p[1];
+            p += 2;
+        } else {
+            std::size_t bytes = bits == 8 ? value : (value + 1) / 2;
+            std::size_t padded = (bytes + 1) & ~std::size_t(1);
+            if (std::size_t(end - p) < padded) return false;
+            for (unsigned i = 0; i < value; ++i) put(bits == 8 ? int(p[i]) : int(i % 2 ? p[i / 2] & 15 : p[i / 2] >> 4));
+            p += padded;
+        }
+        if (y >= height) return true;
+    }
+    return false;
+}
 
 struct Layout {
     const unsigned char* data;
@@ -75,7 +117,9 @@ int decode(const Layout& in, DecodedImage& out) {
         width * height > kBmpMaxPixels)
         return 0;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
-    if (compression != kBiRgb && !(compression == kBiBitfields && (bits == 16 || bits == 32))) return 0;
+    bool rle = (compression == kBiRle8 && bits == 8) || (compression == kBiRle4 && bits == 4);
+    if (rle && topDown) return 0;
+    if (compression != kBiRgb && !rle && !(compression == kBiBitfields && (bits == 16 || bits == 32))) return 0;
 
     std::size_t at = base + headerBytes;
     std::uint32_t masks[3];
@@ -110,8 +154,19 @@ int decode(const Layout& in, DecodedImage& out) {
 
     std::size_t pixelStart = in.pixelStart ? in.pixelStart : at;
     if (pixelStart < at) return 0;  // pixels inside the header or masks
+    if (pixelStart > in.size) return 0;
+    if (rle) {
+        std::vector<int> indexes;
+        if (!decodeRle(d + pixelStart, d + in.size, int(bits), width, height, indexes)) return 0;
+        out.width = int(width);
+        out.height = int(height);
+        out.pixels.assign(indexes.size(), 0);
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            if (indexes[i] >= 0 && std::size_t(indexes[i]) < paletteCount) out.pixels[i] = palette[indexes[i]];
+        return 1;
+    }
     std::uint64_t stride = ((std::uint64_t(width) * bits + 31) / 32) * 4;
-    if (pixelStart > in.size || stride * std::uint64_t(height) > in.size - pixelStart) return 0;
+    if (stride * std::uint64_t(height) > in.size - pixelStart) return 0;
 
     Channel red(masks[0]), green(masks[1]), blue(masks[2]);
     out.width = int(width);

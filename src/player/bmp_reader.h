@@ -20,8 +20,9 @@ struct DecodedImage {
 
 // A ".bmp" file: "BM", the file header, then the bitmap. Accepts the 12-byte core header
 // and the 40-byte, V4 and V5 headers; 1, 4, 8, 16, 24 and 32 bits per pixel; BI_RGB and
-// BI_BITFIELDS; rows bottom-up or top-down. Refuses run-length-encoded and every other
-// compression, and any header field that does not fit the bytes given. Returns 1 on success.
+// BI_BITFIELDS; rows bottom-up or top-down; RLE8 and RLE4 (bottom-up, as defined; skipped
+// pixels are black). Refuses every other compression and any header field that does not
+// fit the bytes given. Returns 1 on success.
 int decodeBmpFile(const unsigned char* data, std::size_t size, DecodedImage& out);
 
 // The same without the file header, as a bitmap resource holds it (the pixels follow

@@ -45,6 +45,9 @@ struct SkinPathHooks {
     const char* programDirectory;            // with its trailing backslash
 };
 
+// The player's skin (user-interface thread).
+PlayerSkin& playerSkin();
+
 // Clears what a skin file sets: the elements, the colour and the bitmap names.
 void clearSkinDefinition(PlayerSkin& skin);
 

@@ -53,16 +53,6 @@ int savedLastSkin(const SkinList& list, int loadedLastSkin) {
     return loadedLastSkin;
 }
 
-SkinList& skinList() {
-    static SkinList list;
-    return list;
-}
-
-SkinSelection& skinSelection() {
-    static SkinSelection selection;
-    return selection;
-}
-
 void restoreSkinFile(int n, const char* path) {
     restoreSkinFile(skinList(), skinSelection(), n, path, settings().LastSkin, settings().RememberSkins);
 }

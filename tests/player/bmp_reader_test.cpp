@@ -190,8 +190,8 @@ TEST(BmpReader, HeadersThatLie) {
         {"more than 16 million pixels", 0, 18, 4, 30000, false, 22, 30000},
         {"0 planes", 0, 26, 2, 0, false},
         {"7 bits per pixel", 0, 28, 2, 7, false},
-        {"RLE8", 9, 30, 4, 1, false},
-        {"RLE4", 11, 30, 4, 2, false},
+        {"RLE8 top-down", 10, 30, 4, 1, false},
+        {"RLE8 on 24 bits", 0, 30, 4, 1, false},
         {"bit fields on 24 bits", 0, 30, 4, 3, false},
         {"an unknown compression", 0, 30, 4, 4, false},
         {"an unknown header size", 0, 14, 4, 64, false},
@@ -236,6 +236,30 @@ TEST(BmpReader, APaletteIndexPastThePaletteIsBlack) {
         EXPECT_TRUE(pixel == 0 || pixel == kRich[0] || pixel == kRich[1] || pixel == kRich[2]) << std::hex << pixel;
 }
 
+TEST(BmpReader, RunLengthEncodedPixels) {
+    // 4 x 3, 8-bit, rows from the bottom: a run, an absolute group (padded), a delta, a
+    // run clipped at the row's end, end of bitmap.
+    Bytes file = writeBmp(kVariants[9], 4, 3);
+    const std::size_t pixelsAt = 14 + 40 + 256 * 4;
+    file.resize(pixelsAt);
+    put32(file, 30, 1);
+    const unsigned char rle8[] = {3, 2, 0, 0,           // bottom row: three of index 2, end of line
+                                  0, 3, 5, 6, 7, 0, 0, 0,  // middle row: absolute 5 6 7 (padded), end of line
+                                  0, 2, 1, 0,           // top row: one pixel skipped
+                                  9, 1,                 // a run longer than the row
+                                  0, 1};                // end of bitmap
+    file.insert(file.end(), std::begin(rle8), std::end(rle8));
+    DecodedImage image;
+    ASSERT_EQ(decodeBmpFile(file.data(), file.size(), image), 1);
+    const std::uint32_t want[12] = {0,        kRich[1], kRich[1], kRich[1],  // top-down; skipped pixels are black
+                                    kRich[5], kRich[6], kRich[7], 0,        kRich[2], kRich[2], kRich[2], 0};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(image.pixels[std::size_t(i)], want[i]) << i;
+    for (std::size_t length = pixelsAt; length < file.size(); ++length) {
+        Bytes cut(file.begin(), file.begin() + std::ptrdiff_t(length));
+        EXPECT_EQ(decodeBmpFile(cut.data(), cut.size(), image), 0) << length;
+    }
+}
+
 // Files written by ImageMagick at fixture time, against the raw pixels written beside them.
 TEST(BmpReader, ReadsFilesOtherToolsWrote) {
     const char* fixtures = std::getenv("QUORBEL_FIXTURES");
@@ -244,28 +268,36 @@ TEST(BmpReader, ReadsFilesOtherToolsWrote) {
         std::ifstream f(std::string(fixtures) + "/skins/formats/" + name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(f), {});
     };
-    Bytes ppm = read("reference.ppm");
-    ASSERT_GT(ppm.size(), 15u) << "fixture missing";
-    // "P6\n<w> <h>\n255\n" then RGB triples.
-    int width = 0, height = 0;
-    std::size_t at = 3;
-    auto number = [&] {
-        int n = 0;
-        while (ppm[at] >= '0' && ppm[at] <= '9') n = n * 10 + (ppm[at++] - '0');
-        ++at;
-        return n;
+    struct File {
+        const char* name;
+        const char* reference;
     };
-    width = number(), height = number(), number();
-    const char* files[] = {"bmp3-24.bmp", "bmp3-8.bmp", "bmp-32.bmp", "bmp-16-565.bmp", "bmp2-24.bmp", "bmp3-4.bmp"};
-    for (const char* name : files) {
-        SCOPED_TRACE(name);
-        Bytes file = read(name);
+    const File files[] = {{"bmp3-24.bmp", "reference.ppm"},  {"bmp3-8.bmp", "reference.ppm"},
+                          {"bmp3-rle8.bmp", "reference.ppm"}, {"bmp-32.bmp", "reference.ppm"},
+                          {"bmp-16-565.bmp", "reference.ppm"}, {"bmp2-24.bmp", "reference.ppm"},
+                          {"bmp3-4.bmp", "reference16.ppm"}};
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        Bytes ppm = read(f.reference);
+        ASSERT_GT(ppm.size(), 15u) << "fixture missing";
+        // "P6\n<w> <h>\n255\n" then RGB triples.
+        std::size_t at = 3;
+        auto number = [&] {
+            int n = 0;
+            while (ppm[at] >= '0' && ppm[at] <= '9') n = n * 10 + (ppm[at++] - '0');
+            ++at;
+            return n;
+        };
+        int width = number(), height = number();
+        number();
+        Bytes file = read(f.name);
         DecodedImage image;
         ASSERT_EQ(decodeBmpFile(file.data(), file.size(), image), 1);
         ASSERT_EQ(image.width, width);
         ASSERT_EQ(image.height, height);
         for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-            std::uint32_t want = std::uint32_t(ppm[at + 3 * i]) << 16 | std::uint32_t(ppm[at + 3 * i + 1]) << 8 | ppm[at + 3 * i + 2];
+            std::uint32_t want =
+                std::uint32_t(ppm[at + 3 * i]) << 16 | std::uint32_t(ppm[at + 3 * i + 1]) << 8 | ppm[at + 3 * i + 2];
             ASSERT_EQ(image.pixels[i], want) << "pixel " << i;
         }
     }
