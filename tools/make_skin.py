@@ -230,8 +230,9 @@ def panel(img):
 
 
 def lamp(img, rect, text, lit):
+    # The top row stays panel: the bit-rate display's glyph cells reach down onto it.
     x, y, w, h = rect
-    img.fill(x, y, w, h, ACCENT if lit else LAMP_DIM)
+    img.fill(x, y + 1, w, h - 1, ACCENT if lit else LAMP_DIM)
     tw = len(text) * 4 - 1
     img.label(x + (w - tw) // 2, y + 1, text, PANEL if lit else LAMP_LABEL_DIM)
 

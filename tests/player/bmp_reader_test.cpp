@@ -212,7 +212,9 @@ TEST(BmpReader, HeadersThatLie) {
         if (row.at2) put32(file, row.at2, row.value2);
         DecodedImage image;
         EXPECT_EQ(decodeBmpFile(file.data(), file.size(), image), row.accepted ? 1 : 0);
-        if (row.accepted) EXPECT_EQ(image.pixels.size(), 15u);
+        if (row.accepted) {
+            EXPECT_EQ(image.pixels.size(), 15u);
+        }
     }
 }
 

@@ -135,7 +135,6 @@ def make_damaged(base):
     damaged(base, "odd-depth", full, change=rewrite("up", lambda d: d[:28] + b"\x07\x00" + d[30:]))
     damaged(base, "offset-past-end", full, change=rewrite("up", lambda d: d[:10] + (len(d) + 1000).to_bytes(4, "little") + d[14:]))
     damaged(base, "png-named-bmp", full, change=lambda folder: convert(
-        os.path.join(folder, "switch.ppm") if os.path.exists(os.path.join(folder, "switch.ppm")) else
         os.path.join(base, "complete", "switch.ppm"), "PNG:" + os.path.join(folder, "switch.bmp")))
     damaged(base, "outside-rectangles", full + "PlaySwitch=5000,5000,24,16,0,-3000,9000,1,1,Far\r\n"
             "Eq1=10,10,-5,-9,1\r\n")
@@ -152,7 +151,7 @@ def make_damaged(base):
     damaged(base, "next-default", full + "NextSkin=default\r\n")
     damaged(base, "long-position", full.replace("PositionSlider=185,20,6,100,1", "PositionSlider=185,20,6,200,1"))
     damaged(base, "eq-switch-short", full + "EqSwitch=97,93,17,28\r\n")
-    damaged(base, "next-skin-other", full + "NextSkin=..\\long-position\\skin.ini\r\n")
+    damaged(base, "next-skin-other", full + "NextSkin=Z:\\nowhere\\other.ini\r\n")
 
 
 def make_formats(base):

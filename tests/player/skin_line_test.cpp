@@ -78,7 +78,9 @@ TEST(ApplySkinLine, ElementLinesSetAllTenValues) {
         for (int i = 0; i < 9; ++i) EXPECT_EQ(got[i], row.values[i]) << "value " << i;
         EXPECT_EQ(std::string(e.tooltip), row.tooltip);
         for (int other = 0; other < kSkinElementCount; ++other)
-            if (other != row.element) EXPECT_EQ(skin.elements[other].x, -1) << "element " << other;
+            if (other != row.element) {
+                EXPECT_EQ(skin.elements[other].x, -1) << "element " << other;
+            }
     }
 }
 
@@ -181,7 +183,9 @@ TEST(ApplySkinLine, NextSkinAndPlaylistSkinPaths) {
         EXPECT_EQ(std::string(selection.skinPath), row.wantSkinPath);
         EXPECT_EQ(selection.nextSkinIsDefault, row.wantNextIsDefault);
         EXPECT_EQ(std::string(selection.playlistSkinPath), row.wantPlaylist);
-        if (row.line.find("\\\\server") != std::string::npos) EXPECT_EQ(gAskedRoot, "\\\\server\\share\\");
+        if (row.line.find("\\\\server") != std::string::npos) {
+            EXPECT_EQ(gAskedRoot, "\\\\server\\share\\");
+        }
     }
     gExisting = nullptr;
 }
