@@ -23,11 +23,13 @@ int loadPlayerSkin(const char* path);
 void loadDefaultSkin();
 
 // The skin half of the next-skin command: the built-in skin if the current skin asked
-// for it, else skinPath. Returns 1 when a file skin was loaded.
+// for it, else skinPath. Returns 1 when a file skin was loaded. Afterwards the settings
+// record's "UseDefault" and "PlaylistSkin" follow the selection state.
 int switchPlayerSkin();
 
-// Start-up's choice, before the player window exists. Returns 0 when not even the
-// built-in face could be loaded, and the program must end.
+// Start-up's choice, before the player window exists, from skinPath (set by the settings
+// and the command line) and the settings' "UseDefault" and "PlaylistSkin". Returns 0
+// when not even the built-in face could be loaded, and the program must end.
 int startPlayerSkin();
 
 // A Skin submenu command: a remembered path or "Default". Returns 0 for other ids.

@@ -157,6 +157,13 @@ void loadDefaultSkin() {
 
 namespace {
 
+// The settings record carries the choice to "quorbel.ini" at shutdown.
+void keepInSettings() {
+    const SkinSelection& selection = skinSelection();
+    settings().UseDefault = selection.useDefaultSkin;
+    std::snprintf(settings().PlaylistSkin, sizeof settings().PlaylistSkin, "%s", selection.playlistSkinPath);
+}
+
 int loadFileSkinAndRemember() {
     SkinSelection& selection = skinSelection();
     makeAbsolute(selection.skinPath);
@@ -176,12 +183,14 @@ int switchPlayerSkin() {
     if (selection.nextSkinIsDefault) {
         selection.useDefaultSkin = 1;
         loadDefaultSkin();
+        keepInSettings();
         return 0;
     }
     selection.useDefaultSkin = 0;
-    if (loadFileSkinAndRemember()) return 1;
-    loadDefaultSkin();
-    return 0;
+    int loaded = loadFileSkinAndRemember();
+    if (!loaded) loadDefaultSkin();
+    keepInSettings();
+    return loaded;
 }
 
 int startPlayerSkin() {
@@ -189,6 +198,7 @@ int startPlayerSkin() {
     selection.useDefaultSkin = settings().UseDefault;
     std::snprintf(selection.playlistSkinPath, sizeof selection.playlistSkinPath, "%s", settings().PlaylistSkin);
     if (!(selection.skinPath[0] && !selection.useDefaultSkin && loadFileSkinAndRemember())) loadDefaultSkin();
+    keepInSettings();
     return playerSkin().bitmaps[kUpBitmap] ? 1 : 0;
 }
 

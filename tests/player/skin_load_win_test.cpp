@@ -343,6 +343,7 @@ TEST_F(SkinLoad, StartUpLoadsTheRememberedSkinOrTheBuiltInOne) {
     EXPECT_EQ(startPlayerSkin(), 1);  // the message, then the built-in skin
     EXPECT_EQ(gShown.size(), 1u);
     expectBuiltInSkin();
+    EXPECT_EQ(settings().UseDefault, 1);  // saved so, as the failed load left it
     settings().UseDefault = savedUseDefault;
 }
 
