@@ -53,12 +53,4 @@ int savedLastSkin(const SkinList& list, int loadedLastSkin) {
     return loadedLastSkin;
 }
 
-void restoreSkinFile(int n, const char* path) {
-    restoreSkinFile(skinList(), skinSelection(), n, path, settings().LastSkin, settings().RememberSkins);
-}
-
-const char* savedSkinFile(int n) { return savedSkinFile(skinList(), n); }
-
-int savedLastSkin() { return savedLastSkin(skinList(), settings().LastSkin); }
-
 }  // namespace quorbel

@@ -40,21 +40,19 @@ void flushSkinMenu(SkinList& list);
 // The item with this command id, or nullptr.
 const SkinMenuItem* findSkinMenuItem(const SkinList& list, int id);
 
-// The settings round trip. Keys "SkinFile%d" are numbered 1 ... rememberedSkinLimit(RememberSkins)
-// in menu order, oldest first; "LastSkin" is the number of the checked entry.
-//   load: for n = 1 ... limit, restoreSkinFile(n, value of "SkinFile<n>", LastSkin)
-//   save: for n = 1 ... limit, savedSkinFile(n) is the value, or nullptr to delete the key;
-//         "LastSkin" = savedLastSkin(loaded LastSkin)
+// The settings round trip (app/skin_list.h forwards the settings file's calls here). Keys
+// "SkinFile%d" are numbered 1 ... RememberSkins in menu order, oldest first: ids are not
+// used for the order, since they wrap. "LastSkin" is the number of the checked entry.
+//   load: for n = 1 ... RememberSkins, restoreSkinFile(n, value of "SkinFile<n>", LastSkin)
+//   save: for n = 1 ... RememberSkins, savedSkinFile(n) is the value, or nullptr to delete
+//         the key; "LastSkin" = savedLastSkin(loaded LastSkin)
 void restoreSkinFile(SkinList& list, SkinSelection& selection, int n, const char* path, int lastSkin,
                      int rememberSkins);
 const char* savedSkinFile(const SkinList& list, int n);
 int savedLastSkin(const SkinList& list, int loadedLastSkin);
 
-// The process's list and selection state (user-interface thread), and the same calls on them.
+// The process's list and selection state (user-interface thread).
 SkinList& skinList();
 SkinSelection& skinSelection();
-void restoreSkinFile(int n, const char* path);
-const char* savedSkinFile(int n);
-int savedLastSkin();
 
 }  // namespace quorbel
