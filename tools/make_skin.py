@@ -149,19 +149,16 @@ def symbol(img, name, x, y, w, h, c):
         for i in range(4):
             img.fill(cx - i, cy - 4 + i, 2 * i + 1, 1, c)
         img.fill(cx - 4, cy + 2, 9, 2, c)
-    elif name == "shuffle":
-        for i in range(9):  # two crossing paths with arrow heads on the right
-            img.set(cx - 6 + i + (i > 4) * 0, cy - 3 + (i * 6) // 8, c)
-            img.set(cx - 6 + i, cy + 3 - (i * 6) // 8, c)
-        img.fill(cx - 9, cy - 3, 3, 1, c)
-        img.fill(cx - 9, cy + 3, 3, 1, c)
-        img.fill(cx + 3, cy - 3, 4, 1, c)
-        img.fill(cx + 3, cy + 3, 4, 1, c)
-        for d in (-1, 1):
-            img.set(cx + 6, cy + 3 * d - 1, c)
-            img.set(cx + 6, cy + 3 * d + 1, c)
-            img.set(cx + 5, cy + 3 * d - 2 * (d < 0) + (d > 0) * 2 - 0, c)
-        img.label(cx + 9, cy - 2, "", c)
+    elif name == "shuffle":  # two crossing paths, arrow heads on the right
+        for i in range(9):
+            t = (i * 6) // 8
+            img.set(cx - 6 + i, cy - 3 + t, c)
+            img.set(cx - 6 + i, cy + 3 - t, c)
+        for yy in (cy - 3, cy + 3):
+            img.fill(cx - 9, yy, 3, 1, c)
+            img.fill(cx + 3, yy, 4, 1, c)
+            img.set(cx + 5, yy - 1, c)
+            img.set(cx + 5, yy + 1, c)
     elif name == "repeat":
         img.fill(cx - 6, cy - 3, 12, 1, c)
         img.fill(cx - 6, cy + 3, 12, 1, c)
@@ -226,7 +223,6 @@ def panel(img):
                 img.set(x, y, EDGE_DARK if edge_top else EDGE_LIGHT if edge_bottom else PANEL)
     img.label(102, 54, "KBPS", ACCENT_DIM)
     img.label(138, 54, "KHZ", ACCENT_DIM)
-    img.label(62, 29, "", ACCENT_DIM)
 
 
 def lamp(img, rect, text, lit):

@@ -92,6 +92,20 @@ inline constexpr SkinElementDefault kSkinElements[kSkinElementCount] = {
     {"FreqText", kKindText, 125, 48, 0, 0, 0, 0, 0, 0, 0, nullptr},
 };
 
+namespace detail {
+constexpr bool sameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+constexpr bool elementNamesUnique() {
+    for (int i = 0; i < kSkinElementCount; ++i)
+        for (int j = i + 1; j < kSkinElementCount; ++j)
+            if (sameText(kSkinElements[i].name, kSkinElements[j].name)) return false;
+    return true;
+}
+}  // namespace detail
+static_assert(detail::elementNamesUnique());
+
 enum SkinBitmapRole { kUpBitmap = 0, kDownBitmap, kSwitchBitmap, kTimeFont, kTrackFont, kTextFont };
 
 struct SkinBitmapRoleInfo {
