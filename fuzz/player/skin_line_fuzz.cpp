@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int values[] = {e.x, e.y, e.width, e.height, e.param, e.x2, e.y2, e.width2, e.height2};
         for (int v : values)
             if (v < kSkinValueMin || v > kSkinValueMax) std::abort();
-        if (std::memchr(e.tooltip, 0, sizeof e.tooltip) == nullptr) std::abort();
+        if (std::memchr(e.tip, 0, sizeof e.tip) == nullptr) std::abort();
     }
     for (const auto& name : skin.bitmapNames)
         if (std::memchr(name, 0, sizeof name) == nullptr) std::abort();

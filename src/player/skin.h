@@ -15,7 +15,7 @@ namespace quorbel {
 struct SkinElement {
     int x = 0, y = 0, width = 0, height = 0, param = 0;
     int x2 = 0, y2 = 0, width2 = 0, height2 = 0;
-    char tooltip[kSkinTooltipChars] = "";
+    char tip[kSkinTooltipChars] = "";
 };
 
 // Roles may share one bitmap (the built-in skin does): shared ownership frees it once.
@@ -25,8 +25,20 @@ struct PlayerSkin {
     SkinElement elements[kSkinElementCount];
     unsigned transparentColour = 0;  // as read from "transparentcolor": RRGGBB
     char bitmapNames[kSkinBitmapRoleCount][kSkinNameChars] = {};
-    SkinBitmap bitmaps[kSkinBitmapRoleCount];
+    SkinBitmap upBitmap;      // the window as it normally looks; its size is the window's
+    SkinBitmap downBitmap;    // every button pressed; empty sliders and thumb images
+    SkinBitmap switchBitmap;  // the lit look of switch indicators
+    SkinBitmap timeFont;      // digits 0-9, ":" and "-"
+    SkinBitmap trackFont;     // digits 0-9
+    SkinBitmap textFont;      // character codes 32-255
 };
+
+// The roles in the order of kSkinBitmapRoles, for code that walks all six.
+inline constexpr SkinBitmap PlayerSkin::*kSkinBitmapMembers[kSkinBitmapRoleCount] = {
+    &PlayerSkin::upBitmap, &PlayerSkin::downBitmap, &PlayerSkin::switchBitmap,
+    &PlayerSkin::timeFont, &PlayerSkin::trackFont,  &PlayerSkin::textFont};
+inline SkinBitmap& skinBitmap(PlayerSkin& skin, int role) { return skin.*kSkinBitmapMembers[role]; }
+inline const SkinBitmap& skinBitmap(const PlayerSkin& skin, int role) { return skin.*kSkinBitmapMembers[role]; }
 
 // Which skin is in use and which comes next. User-interface thread only.
 struct SkinSelection {

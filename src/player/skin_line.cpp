@@ -172,7 +172,7 @@ void applySkinLine(PlayerSkin& skin, SkinSelection& selection, const char* text,
         const char* tip;
         std::size_t tipLength;
         if (scanned == kElementNumbers && scan.word(tip, tipLength))
-            copyCut(element.tooltip, sizeof element.tooltip, tip, tipLength);
+            copyCut(element.tip, sizeof element.tip, tip, tipLength);
         skin.elements[i] = element;
         return;
     }

@@ -118,11 +118,12 @@ int loadPlayerSkin(const char* givenPath) {
     directoryPart(path, directory, sizeof directory);
     std::string failed;
     for (int role = 0; role < kSkinBitmapRoleCount; ++role) {
-        skin.bitmaps[role].reset();
+        SkinBitmap& bitmap = skinBitmap(skin, role);
+        bitmap.reset();
         std::string file = std::string(directory) + skin.bitmapNames[role];
         if (isSkinLocalName(skin.bitmapNames[role]) && file.size() < std::size_t(kPathChars))
-            skin.bitmaps[role] = loadSkinBitmapFile(file.c_str());
-        if (!skin.bitmaps[role]) failed += file + "\n";
+            bitmap = loadSkinBitmapFile(file.c_str());
+        if (!bitmap) failed += file + "\n";
     }
     if (!failed.empty()) return failLoad(formatted(kBitmapsText, failed), kSkinErrorCaption);
 
@@ -141,12 +142,13 @@ void loadDefaultSkin() {
     }
     skin.transparentColour = kDefaultTransparentColour;
     // Roles that share a resource share one bitmap; it is freed once, with its last role.
-    for (SkinBitmap& bitmap : skin.bitmaps) bitmap.reset();
+    for (int role = 0; role < kSkinBitmapRoleCount; ++role) skinBitmap(skin, role).reset();
     for (int role = 0; role < kSkinBitmapRoleCount; ++role) {
-        for (int earlier = 0; earlier < role && !skin.bitmaps[role]; ++earlier)
-            if (kSkinBitmapRoles[earlier].resourceId == kSkinBitmapRoles[role].resourceId)
-                skin.bitmaps[role] = skin.bitmaps[earlier];
-        if (!skin.bitmaps[role]) skin.bitmaps[role] = loadSkinBitmapResource(kSkinBitmapRoles[role].resourceId);
+        SkinBitmap& bitmap = skinBitmap(skin, role);
+        const int id = kSkinBitmapRoles[role].resourceId;
+        for (int earlier = 0; earlier < role && !bitmap; ++earlier)
+            if (kSkinBitmapRoles[earlier].resourceId == id) bitmap = skinBitmap(skin, earlier);
+        if (!bitmap) bitmap = loadSkinBitmapResource(id);
     }
     rescalePosition(before);
     skinSelection().nextSkinIsDefault = 0;
@@ -199,7 +201,7 @@ int startPlayerSkin() {
     std::snprintf(selection.playlistSkinPath, sizeof selection.playlistSkinPath, "%s", settings().PlaylistSkin);
     if (!(selection.skinPath[0] && !selection.useDefaultSkin && loadFileSkinAndRemember())) loadDefaultSkin();
     keepInSettings();
-    return playerSkin().bitmaps[kUpBitmap] ? 1 : 0;
+    return playerSkin().upBitmap ? 1 : 0;
 }
 
 int chooseSkinMenuItem(int id) {

@@ -59,24 +59,24 @@ TEST(BuiltInSkin, LoadsWithItsSizesAndPixels) {
         std::vector<unsigned char> file = scriptOutput(b.file);
         DecodedImage want, got;
         ASSERT_EQ(decodeBmpFile(file.data(), file.size(), want), 1);
-        ASSERT_TRUE(skin.bitmaps[b.roles[0]]);
-        ASSERT_EQ(readSkinBitmap(skin.bitmaps[b.roles[0]].get(), got), 1);
+        ASSERT_TRUE(skinBitmap(skin, b.roles[0]));
+        ASSERT_EQ(readSkinBitmap(skinBitmap(skin, b.roles[0]).get(), got), 1);
         EXPECT_EQ(got.width, b.width);
         EXPECT_EQ(got.height, b.height);
         EXPECT_TRUE(got.pixels == want.pixels);
         if (b.roles[1] >= 0) {
-            EXPECT_EQ(skin.bitmaps[b.roles[1]], skin.bitmaps[b.roles[0]]);  // one bitmap, two roles
+            EXPECT_EQ(skinBitmap(skin, b.roles[1]), skinBitmap(skin, b.roles[0]));  // one bitmap, two roles
         }
     }
     EXPECT_EQ(liveSkinBitmaps(), 4);
     EXPECT_EQ(skin.transparentColour, kDefaultTransparentColour);
     for (int i = 0; i < kSkinElementCount; ++i) {
         EXPECT_EQ(skin.elements[i].x, kSkinElements[i].x);
-        EXPECT_STREQ(skin.elements[i].tooltip, "");  // the built-in tooltips come from the table
+        EXPECT_STREQ(skin.elements[i].tip, "");  // the built-in tooltips come from the table
     }
     // The green key colour shows only where the outline leaves the face: never under an element.
     DecodedImage face;
-    readSkinBitmap(skin.bitmaps[kUpBitmap].get(), face);
+    readSkinBitmap(skin.upBitmap.get(), face);
     for (int i = 0; i < kSkinElementCount; ++i) {
         const SkinElementDefault& d = kSkinElements[i];
         for (int y = d.y; y < d.y + d.height && y < face.height; ++y)

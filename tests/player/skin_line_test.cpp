@@ -39,7 +39,7 @@ struct ElementRow {
     std::string lines[2];
     int element;
     int values[9];
-    std::string tooltip;
+    std::string tip;
 };
 
 TEST(ApplySkinLine, ElementLinesSetAllTenValues) {
@@ -76,7 +76,7 @@ TEST(ApplySkinLine, ElementLinesSetAllTenValues) {
         const SkinElement& e = skin.elements[row.element];
         int got[9] = {e.x, e.y, e.width, e.height, e.param, e.x2, e.y2, e.width2, e.height2};
         for (int i = 0; i < 9; ++i) EXPECT_EQ(got[i], row.values[i]) << "value " << i;
-        EXPECT_EQ(std::string(e.tooltip), row.tooltip);
+        EXPECT_EQ(std::string(e.tip), row.tip);
         for (int other = 0; other < kSkinElementCount; ++other)
             if (other != row.element) {
                 EXPECT_EQ(skin.elements[other].x, -1) << "element " << other;

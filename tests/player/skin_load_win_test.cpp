@@ -65,7 +65,7 @@ DecodedImage readPpm(const std::string& path) {
 
 DecodedImage pixelsOf(int role) {
     DecodedImage image;
-    if (playerSkin().bitmaps[role]) readSkinBitmap(playerSkin().bitmaps[role].get(), image);
+    if (skinBitmap(playerSkin(), role)) readSkinBitmap(skinBitmap(playerSkin(), role).get(), image);
     return image;
 }
 
@@ -75,11 +75,11 @@ void expectBuiltInSkin() {
         const SkinElementDefault& d = kSkinElements[i];
         const SkinElement& e = skin.elements[i];
         EXPECT_TRUE(e.x == d.x && e.y == d.y && e.width == d.width && e.height == d.height && e.param == d.param &&
-                    e.x2 == d.x2 && e.y2 == d.y2 && e.width2 == d.width2 && e.height2 == d.height2 && !e.tooltip[0])
+                    e.x2 == d.x2 && e.y2 == d.y2 && e.width2 == d.width2 && e.height2 == d.height2 && !e.tip[0])
             << d.name;
     }
     EXPECT_EQ(skin.transparentColour, 0x00FF00u);
-    for (int role = 0; role < kSkinBitmapRoleCount; ++role) EXPECT_TRUE(skin.bitmaps[role]) << "role " << role;
+    for (int role = 0; role < kSkinBitmapRoleCount; ++role) EXPECT_TRUE(skinBitmap(skin, role)) << "role " << role;
     EXPECT_EQ(pixelsOf(kUpBitmap).width, kFaceWidth);
 }
 
@@ -107,7 +107,7 @@ protected:
 
 struct ExpectedElement {
     int values[9];
-    std::string tooltip;
+    std::string tip;
 };
 
 std::vector<ExpectedElement> expectedElements() {
@@ -115,8 +115,8 @@ std::vector<ExpectedElement> expectedElements() {
     std::vector<ExpectedElement> out;
     ExpectedElement e;
     while (f >> e.values[0] >> e.values[1] >> e.values[2] >> e.values[3] >> e.values[4] >> e.values[5] >>
-           e.values[6] >> e.values[7] >> e.values[8] >> e.tooltip) {
-        if (e.tooltip == "-") e.tooltip.clear();
+           e.values[6] >> e.values[7] >> e.values[8] >> e.tip) {
+        if (e.tip == "-") e.tip.clear();
         out.push_back(e);
     }
     return out;
@@ -137,7 +137,7 @@ TEST_F(SkinLoad, TheCompleteSkinInEveryBitDepth) {
             const SkinElement& e = skin.elements[i];
             int got[9] = {e.x, e.y, e.width, e.height, e.param, e.x2, e.y2, e.width2, e.height2};
             for (int v = 0; v < 9; ++v) EXPECT_EQ(got[v], expected[i].values[v]) << kSkinElements[i].name << " " << v;
-            EXPECT_EQ(std::string(e.tooltip), expected[i].tooltip) << kSkinElements[i].name;
+            EXPECT_EQ(std::string(e.tip), expected[i].tip) << kSkinElements[i].name;
         }
         EXPECT_EQ(skin.transparentColour, 0xFF00FFu);
         for (int role = 0; role < kSkinBitmapRoleCount; ++role) {
@@ -209,10 +209,10 @@ TEST_F(SkinLoad, DamagedSkinsGetTheirMessageAndTheBuiltInSkin) {
     ASSERT_EQ(switchTo(dir("outside-rectangles") + "skin.ini"), 1);
     const SkinElement& play = playerSkin().elements[kPlaySwitch];
     EXPECT_TRUE(play.x == 5000 && play.y == 5000 && play.x2 == -3000 && play.y2 == 9000 &&
-                std::string(play.tooltip) == "Far");
+                std::string(play.tip) == "Far");
     EXPECT_TRUE(playerSkin().elements[kEq1].width == -5 && playerSkin().elements[kEq1].height == -9);
     ASSERT_EQ(switchTo(dir("overlong-texts") + "skin.ini"), 1);
-    EXPECT_EQ(std::string(playerSkin().elements[kExitButton].tooltip), std::string(99, 't'));
+    EXPECT_EQ(std::string(playerSkin().elements[kExitButton].tip), std::string(99, 't'));
 }
 
 TEST_F(SkinLoad, ABareSkinPathIsTakenFromTheCurrentFolder) {
@@ -253,7 +253,7 @@ TEST_F(SkinLoad, AShortEqSwitchLineLeavesNoIndicatorAndNoTooltip) {
     int got[9] = {e.x, e.y, e.width, e.height, e.param, e.x2, e.y2, e.width2, e.height2};
     const int want[9] = {97, 93, 17, 28, 0, 0, 0, 0, 0};
     for (int v = 0; v < 9; ++v) EXPECT_EQ(got[v], want[v]);
-    EXPECT_STREQ(e.tooltip, "");
+    EXPECT_STREQ(e.tip, "");
 }
 
 TEST_F(SkinLoad, ThePositionIsRescaledToTheNewSlider) {
