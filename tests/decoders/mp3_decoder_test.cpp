@@ -65,8 +65,12 @@ TEST(Mp3Decoder, DecodesEveryFixtureLikeTheReference) {
         EXPECT_EQ(at.sampleRate, f.sampleRate);
         EXPECT_EQ(at.stereo, f.stereo);
         EXPECT_EQ(at.sixteenBit, 1);
-        if (f.bitrateAtOpen) EXPECT_EQ(at.bitrateKbps, f.bitrateAtOpen);
-        if (f.lengthAtOpen >= 0) EXPECT_EQ(at.lengthSeconds, f.lengthAtOpen);
+        if (f.bitrateAtOpen) {
+            EXPECT_EQ(at.bitrateKbps, f.bitrateAtOpen);
+        }
+        if (f.lengthAtOpen >= 0) {
+            EXPECT_EQ(at.lengthSeconds, f.lengthAtOpen);
+        }
         EXPECT_EQ(d.m.getPosition(&d.m), 0);
 
         Decoded out = decodeAll(d.m);
