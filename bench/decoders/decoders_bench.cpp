@@ -14,7 +14,9 @@ namespace {
 
 constexpr double kAudioSeconds = 60;  // length of the bench-60s fixtures
 
-std::string fixture(const char* name) { return std::string(QUORBEL_FIXTURES_DIR) + "/" + name; }
+std::string fixture(const char* name) {
+    return std::string(QUORBEL_FIXTURES_DIR) + "/" + name;
+}
 
 void decodeWith(benchmark::State& state, void (*init)(DecoderModule*), const char* file) {
     DecoderModule m{};
@@ -33,7 +35,8 @@ void decodeWith(benchmark::State& state, void (*init)(DecoderModule*), const cha
         m.close(&m);
     }
     m.shutdown(&m);
-    state.counters["x_realtime"] = benchmark::Counter(kAudioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(kAudioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void runPeer(benchmark::State& state, const std::string& command) {
@@ -43,14 +46,19 @@ void runPeer(benchmark::State& state, const std::string& command) {
             break;
         }
     }
-    state.counters["x_realtime"] = benchmark::Counter(kAudioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(kAudioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Mp3Decoder(benchmark::State& s) { decodeWith(s, initMp3Decoder, "bench-60s.mp3"); }
+void BM_Mp3Decoder(benchmark::State& s) {
+    decodeWith(s, initMp3Decoder, "bench-60s.mp3");
+}
 void BM_Madplay(benchmark::State& s) {
     runPeer(s, "madplay -Q -b 16 -o raw:/dev/null '" + fixture("bench-60s.mp3") + "'");
 }
-void BM_OggDecoder(benchmark::State& s) { decodeWith(s, initOggDecoder, "bench-60s.ogg"); }
+void BM_OggDecoder(benchmark::State& s) {
+    decodeWith(s, initOggDecoder, "bench-60s.ogg");
+}
 void BM_Oggdec(benchmark::State& s) {
     runPeer(s, "oggdec -Q -R -b 16 -o /dev/null '" + fixture("bench-60s.ogg") + "'");
 }

@@ -14,8 +14,9 @@ namespace quorbel {
 
 // The last byte chooses a seekable (file-like) or unseekable (HTTP-like) stream, so
 // that a real file is a seed as it stands.
-inline void checkDecoderContract(void (*init)(DecoderModule*), int (*openStream)(DecoderModule*, InputStream*),
-                                 const uint8_t* data, size_t size) {
+inline void checkDecoderContract(void (*init)(DecoderModule*),
+                                 int (*openStream)(DecoderModule*, InputStream*), const uint8_t* data,
+                                 size_t size) {
     if (size < 1 || size > (1u << 20)) return;
     DecoderModule m{};
     init(&m);
@@ -23,7 +24,8 @@ inline void checkDecoderContract(void (*init)(DecoderModule*), int (*openStream)
     if (openStream(&m, input) == 1) {
         StreamInfo info{};
         m.getInfo(&m, &info);
-        if (info.sampleRate <= 0 || info.sixteenBit != 1 || (info.stereo != 0 && info.stereo != 1)) std::abort();
+        if (info.sampleRate <= 0 || info.sixteenBit != 1 || (info.stereo != 0 && info.stereo != 1))
+            std::abort();
         static uint8_t block[4096];
         for (int32_t numerator : {0, 1}) {
             m.seek(&m, numerator, 2);

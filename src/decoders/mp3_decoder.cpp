@@ -12,8 +12,8 @@
 namespace quorbel {
 namespace {
 
-constexpr uint32_t kBufferSize = 40000;  // playback reads
-constexpr uint32_t kScanSize = 8192;     // reads while looking for the first frames
+constexpr uint32_t kBufferSize = 40000;           // playback reads
+constexpr uint32_t kScanSize = 8192;              // reads while looking for the first frames
 constexpr unsigned long kXingMagic = 0x58696e67;  // "Xing"
 constexpr uint32_t kXingFrames = 1, kXingBytes = 2, kXingToc = 4, kXingScale = 8;
 constexpr int kTocEntries = 100;
@@ -45,7 +45,9 @@ struct Mp3State {
     unsigned char buffer[kBufferSize + MAD_BUFFER_GUARD];
 };
 
-Mp3State* stateOf(DecoderModule* m) { return static_cast<Mp3State*>(m->state); }
+Mp3State* stateOf(DecoderModule* m) {
+    return static_cast<Mp3State*>(m->state);
+}
 
 // Noise-shaped dither to 16 bits. One record per channel for the whole program: a
 // track change carries the error terms over, which is inaudible and never reset.
@@ -57,7 +59,9 @@ DitherRecord gDither[2];
 
 // libmad's samples can exceed their nominal range, so the sums wrap as 32-bit
 // machine arithmetic does rather than overflow.
-int32_t wrapped(uint32_t v) { return static_cast<int32_t>(v); }
+int32_t wrapped(uint32_t v) {
+    return static_cast<int32_t>(v);
+}
 
 int16_t dither(mad_fixed_t sample, DitherRecord& d) {
     int32_t s = wrapped(static_cast<uint32_t>(sample) + static_cast<uint32_t>(d.error0) -
@@ -190,14 +194,18 @@ void mp3Close(DecoderModule* m) {
     mad_stream_finish(&s->stream);
 }
 
-long timerScalar(uint32_t v) { return static_cast<long>(v < INT32_MAX ? v : INT32_MAX); }
+long timerScalar(uint32_t v) {
+    return static_cast<long>(v < INT32_MAX ? v : INT32_MAX);
+}
 
 void setLengthFromRate(Mp3State* s, unsigned long bytesPerSecond) {
     mad_timer_set(&s->length, 0, 1, bytesPerSecond);
     mad_timer_multiply(&s->length, timerScalar(s->fileSize));
 }
 
-int32_t wholeSeconds(mad_timer_t t) { return static_cast<int32_t>(mad_timer_count(t, MAD_UNITS_SECONDS)); }
+int32_t wholeSeconds(mad_timer_t t) {
+    return static_cast<int32_t>(mad_timer_count(t, MAD_UNITS_SECONDS));
+}
 
 // Refills the buffer after what libmad has not consumed. At the end of the input the
 // guard bytes go in once, so that the last frame decodes; false when nothing is left.
@@ -272,7 +280,8 @@ void mp3Seek(DecoderModule* m, int32_t numerator, int32_t denominator) {
     double x = static_cast<double>(numerator) / denominator;
     if (x < 0) x = 0;
     if (x > 1) x = 1;
-    auto target = static_cast<unsigned long>(static_cast<double>(mad_timer_count(s->length, MAD_UNITS_MILLISECONDS)) * x);
+    auto target = static_cast<unsigned long>(
+        static_cast<double>(mad_timer_count(s->length, MAD_UNITS_MILLISECONDS)) * x);
     mad_timer_set(&s->position, 0, target, 1000);
     if (s->xing.flags & kXingToc) {
         double p = x * 100;
@@ -324,7 +333,9 @@ void mp3Info(DecoderModule* m, StreamInfo* out) {
     *out = s->info;
 }
 
-int mp3Position(DecoderModule* m) { return stateOf(m) ? wholeSeconds(stateOf(m)->position) : 0; }
+int mp3Position(DecoderModule* m) {
+    return stateOf(m) ? wholeSeconds(stateOf(m)->position) : 0;
+}
 
 int mp3Open(DecoderModule* m, const char* path, uintptr_t, NotifyWindow notifyWindow) {
     mp3Close(m);
@@ -395,9 +406,15 @@ void initMp3Decoder(DecoderModule* m) {
         s->info.stereo = 1;
         s->info.sixteenBit = 1;
     }
-    *m = DecoderModule{.shutdown = mp3Shutdown, .open = mp3Open, .close = mp3Close, .seek = mp3Seek,
-                       .getInfo = mp3Info, .decode = mp3Decode, .getPosition = mp3Position,
-                       .state = s, .extensions = nullptr};
+    *m = DecoderModule{.shutdown = mp3Shutdown,
+                       .open = mp3Open,
+                       .close = mp3Close,
+                       .seek = mp3Seek,
+                       .getInfo = mp3Info,
+                       .decode = mp3Decode,
+                       .getPosition = mp3Position,
+                       .state = s,
+                       .extensions = nullptr};
     addExtension(m, "MP3", 0);
     addExtension(m, "MP2", 0);
     addExtension(m, "MP1", 0);

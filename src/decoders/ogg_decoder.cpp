@@ -28,8 +28,12 @@ struct OggState {
     long rate;
 };
 
-OggState* stateOf(DecoderModule* m) { return static_cast<OggState*>(m->state); }
-InputStream* streamOf(void* source) { return static_cast<InputStream*>(source); }
+OggState* stateOf(DecoderModule* m) {
+    return static_cast<OggState*>(m->state);
+}
+InputStream* streamOf(void* source) {
+    return static_cast<InputStream*>(source);
+}
 
 size_t readCallback(void* ptr, size_t size, size_t count, void* source) {
     InputStream* in = streamOf(source);
@@ -62,8 +66,10 @@ long tellCallback(void* source) {
     return in->isSeekable(in) ? in->tell(in) : -1;
 }
 
-constexpr ov_callbacks kCallbacks = {.read_func = readCallback, .seek_func = seekCallback,
-                                     .close_func = closeCallback, .tell_func = tellCallback};
+constexpr ov_callbacks kCallbacks = {.read_func = readCallback,
+                                     .seek_func = seekCallback,
+                                     .close_func = closeCallback,
+                                     .tell_func = tellCallback};
 
 void oggClose(DecoderModule* m) {
     OggState* s = stateOf(m);
@@ -90,8 +96,8 @@ int oggDecode(DecoderModule* m, void* buffer, uint32_t* bytes) {
     auto* out = static_cast<char*>(buffer);
     uint32_t got = 0;
     for (int errors = 0; got < capacity;) {
-        long n = ov_read(&s->vf, out + got, static_cast<int>(capacity - got), kLittleEndian, kWordBytes, kSigned,
-                         &s->currentSection);
+        long n = ov_read(&s->vf, out + got, static_cast<int>(capacity - got), kLittleEndian, kWordBytes,
+                         kSigned, &s->currentSection);
         if (n < 0) {
             if (++errors < kMaxConsecutiveErrors) continue;
             n = 0;
@@ -119,7 +125,9 @@ void oggSeek(DecoderModule* m, int32_t numerator, int32_t denominator) {
     ov_pcm_seek(&s->vf, static_cast<ogg_int64_t>(x * static_cast<float>(total)));
 }
 
-void oggInfo(DecoderModule* m, StreamInfo* out) { *out = stateOf(m) ? stateOf(m)->info : StreamInfo{}; }
+void oggInfo(DecoderModule* m, StreamInfo* out) {
+    *out = stateOf(m) ? stateOf(m)->info : StreamInfo{};
+}
 
 int oggPosition(DecoderModule* m) {
     OggState* s = stateOf(m);
@@ -160,18 +168,25 @@ int openOggStream(DecoderModule* m, InputStream* input) {
     s->input = input;
     s->channels = vi->channels;
     s->rate = vi->rate;
-    s->info = StreamInfo{.lengthSeconds = seconds > 0 && seconds < INT32_MAX ? static_cast<int32_t>(seconds) : 0,
-                         .bitrateKbps = bitrate > 0 ? static_cast<int32_t>(bitrate / 1000) : 0,
-                         .sampleRate = static_cast<int32_t>(vi->rate),
-                         .stereo = vi->channels == 2 ? 1 : 0,
-                         .sixteenBit = 1};
+    s->info =
+        StreamInfo{.lengthSeconds = seconds > 0 && seconds < INT32_MAX ? static_cast<int32_t>(seconds) : 0,
+                   .bitrateKbps = bitrate > 0 ? static_cast<int32_t>(bitrate / 1000) : 0,
+                   .sampleRate = static_cast<int32_t>(vi->rate),
+                   .stereo = vi->channels == 2 ? 1 : 0,
+                   .sixteenBit = 1};
     return 1;
 }
 
 void initOggDecoder(DecoderModule* m) {
-    *m = DecoderModule{.shutdown = oggShutdown, .open = oggOpen, .close = oggClose, .seek = oggSeek,
-                       .getInfo = oggInfo, .decode = oggDecode, .getPosition = oggPosition,
-                       .state = new (std::nothrow) OggState{}, .extensions = nullptr};
+    *m = DecoderModule{.shutdown = oggShutdown,
+                       .open = oggOpen,
+                       .close = oggClose,
+                       .seek = oggSeek,
+                       .getInfo = oggInfo,
+                       .decode = oggDecode,
+                       .getPosition = oggPosition,
+                       .state = new (std::nothrow) OggState{},
+                       .extensions = nullptr};
     addExtension(m, "OGG", 0);
     addExtension(m, "OGA", 0);
 }

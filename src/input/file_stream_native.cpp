@@ -10,7 +10,9 @@
 namespace quorbel {
 namespace {
 
-std::FILE* fileOf(InputStream* s) { return static_cast<std::FILE*>(s->state); }
+std::FILE* fileOf(InputStream* s) {
+    return static_cast<std::FILE*>(s->state);
+}
 
 void nativeClose(InputStream* s) {
     std::fclose(fileOf(s));
@@ -28,7 +30,9 @@ int32_t nativeSeek(InputStream* s, int32_t offset) {
     return offset;
 }
 
-int32_t nativeTell(InputStream* s) { return static_cast<int32_t>(std::ftell(fileOf(s))); }
+int32_t nativeTell(InputStream* s) {
+    return static_cast<int32_t>(std::ftell(fileOf(s)));
+}
 
 int32_t nativeSize(InputStream* s) {
     long here = std::ftell(fileOf(s));
@@ -38,7 +42,9 @@ int32_t nativeSize(InputStream* s) {
     return static_cast<int32_t>(end);
 }
 
-int nativeIsSeekable(InputStream*) { return 1; }
+int nativeIsSeekable(InputStream*) {
+    return 1;
+}
 
 }  // namespace
 
@@ -46,9 +52,13 @@ InputStream* openInputStream(const char* text, void*) {
     if (!text || isHttpUrl(text)) return nullptr;
     std::FILE* f = std::fopen(text, "rb");
     if (!f) return nullptr;
-    auto* s = new (std::nothrow) InputStream{.close = nativeClose, .read = nativeRead, .seek = nativeSeek,
-                                             .tell = nativeTell, .size = nativeSize,
-                                             .isSeekable = nativeIsSeekable, .state = f};
+    auto* s = new (std::nothrow) InputStream{.close = nativeClose,
+                                             .read = nativeRead,
+                                             .seek = nativeSeek,
+                                             .tell = nativeTell,
+                                             .size = nativeSize,
+                                             .isSeekable = nativeIsSeekable,
+                                             .state = f};
     if (!s) std::fclose(f);
     return s;
 }

@@ -10,7 +10,9 @@
 namespace quorbel {
 namespace {
 
-HANDLE fileOf(InputStream* s) { return static_cast<HANDLE>(s->state); }
+HANDLE fileOf(InputStream* s) {
+    return static_cast<HANDLE>(s->state);
+}
 
 void fileClose(InputStream* s) {
     CloseHandle(fileOf(s));
@@ -32,17 +34,25 @@ int32_t fileTell(InputStream* s) {
     return static_cast<int32_t>(SetFilePointer(fileOf(s), 0, nullptr, FILE_CURRENT));
 }
 
-int32_t fileSize(InputStream* s) { return static_cast<int32_t>(GetFileSize(fileOf(s), nullptr)); }
-int fileIsSeekable(InputStream*) { return 1; }
+int32_t fileSize(InputStream* s) {
+    return static_cast<int32_t>(GetFileSize(fileOf(s), nullptr));
+}
+int fileIsSeekable(InputStream*) {
+    return 1;
+}
 
 InputStream* openFileStream(const char* path) {
     // Others may go on reading and writing the file (a tag editor, a copy) while it plays.
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    auto* s = new (std::nothrow) InputStream{.close = fileClose, .read = fileRead, .seek = fileSeek,
-                                             .tell = fileTell, .size = fileSize,
-                                             .isSeekable = fileIsSeekable, .state = h};
+    auto* s = new (std::nothrow) InputStream{.close = fileClose,
+                                             .read = fileRead,
+                                             .seek = fileSeek,
+                                             .tell = fileTell,
+                                             .size = fileSize,
+                                             .isSeekable = fileIsSeekable,
+                                             .state = h};
     if (!s) CloseHandle(h);
     return s;
 }

@@ -2,9 +2,10 @@
 // memory-backed stream that tests and fuzz targets feed the decoders with.
 #include "input/input_stream.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 namespace quorbel {
 
@@ -21,7 +22,9 @@ struct MemoryState {
     int seekable;
 };
 
-MemoryState* memoryState(InputStream* s) { return static_cast<MemoryState*>(s->state); }
+MemoryState* memoryState(InputStream* s) {
+    return static_cast<MemoryState*>(s->state);
+}
 
 void memoryClose(InputStream* s) {
     delete memoryState(s);
@@ -46,21 +49,30 @@ int32_t memorySeek(InputStream* s, int32_t offset) {
     return offset;
 }
 
-int32_t memoryTell(InputStream* s) { return static_cast<int32_t>(memoryState(s)->position); }
+int32_t memoryTell(InputStream* s) {
+    return static_cast<int32_t>(memoryState(s)->position);
+}
 int32_t memorySize(InputStream* s) {
     MemoryState* m = memoryState(s);
     return m->seekable ? static_cast<int32_t>(m->size) : 0;
 }
-int memoryIsSeekable(InputStream* s) { return memoryState(s)->seekable; }
+int memoryIsSeekable(InputStream* s) {
+    return memoryState(s)->seekable;
+}
 
 }  // namespace
 
 InputStream* openMemoryStream(const void* data, uint32_t size, int seekable) {
-    auto* m = new (std::nothrow) MemoryState{static_cast<const unsigned char*>(data), size, 0, seekable ? 1 : 0};
+    auto* m =
+        new (std::nothrow) MemoryState{static_cast<const unsigned char*>(data), size, 0, seekable ? 1 : 0};
     if (!m) return nullptr;
-    auto* s = new (std::nothrow) InputStream{.close = memoryClose, .read = memoryRead, .seek = memorySeek,
-                                             .tell = memoryTell, .size = memorySize,
-                                             .isSeekable = memoryIsSeekable, .state = m};
+    auto* s = new (std::nothrow) InputStream{.close = memoryClose,
+                                             .read = memoryRead,
+                                             .seek = memorySeek,
+                                             .tell = memoryTell,
+                                             .size = memorySize,
+                                             .isSeekable = memoryIsSeekable,
+                                             .state = m};
     if (!s) delete m;
     return s;
 }

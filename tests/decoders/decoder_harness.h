@@ -29,7 +29,8 @@ inline std::vector<uint8_t> readBytes(const std::string& path) {
     std::vector<uint8_t> out;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         uint8_t block[65536];
-        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) out.insert(out.end(), block, block + n);
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+            out.insert(out.end(), block, block + n);
         std::fclose(f);
     }
     return out;
@@ -74,11 +75,14 @@ inline Decoded decodeFor(DecoderModule& m, uint32_t capacity, int maxCalls) {
     return d;
 }
 
-inline Decoded decodeAll(DecoderModule& m) { return decodeFor(m, 4096, 1 << 20); }
+inline Decoded decodeAll(DecoderModule& m) {
+    return decodeFor(m, 4096, 1 << 20);
+}
 
 // Frame offset L (in sample frames) at which ours[L + i] best matches ref[i], found on
 // channel 0 over a stretch of the reference's second 8192 frames.
-inline int bestLag(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref, int channels, int maxLag) {
+inline int bestLag(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref, int channels,
+                   int maxLag) {
     const size_t start = 8192, span = 8192;
     int best = -1;
     double bestErr = 0;
@@ -98,7 +102,8 @@ inline int bestLag(const std::vector<int16_t>& ours, const std::vector<int16_t>&
 }
 
 // Signal-to-difference ratio in dB of ours (shifted by lag frames) against ref.
-inline double snrDb(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref, int channels, int lag) {
+inline double snrDb(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref, int channels,
+                    int lag) {
     double signal = 0, noise = 0;
     size_t frames = ref.size() / channels;
     for (size_t i = 0; i < frames && (i + lag) * channels + channels <= ours.size(); ++i) {

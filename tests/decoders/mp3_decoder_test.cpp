@@ -108,7 +108,8 @@ TEST(Mp3Decoder, LengthWithoutXingSettlesOnTheAverageRate) {
 }
 
 TEST(Mp3Decoder, SeekToOneHalfLandsNearTheMiddle) {
-    for (const char* file : {"mp3-cbr128-stereo.mp3", "mp3-vbr-xing-stereo.mp3", "mp3-vbr-noxing-stereo.mp3"}) {
+    for (const char* file :
+         {"mp3-cbr128-stereo.mp3", "mp3-vbr-xing-stereo.mp3", "mp3-vbr-noxing-stereo.mp3"}) {
         SCOPED_TRACE(file);
         Mp3Module d;
         ASSERT_EQ(d.open(fixture(file)), 1);
@@ -166,10 +167,8 @@ TEST(Mp3Decoder, CapacityCountsSamplesPerChannel) {
         const char* file;
         uint32_t capacity, delivered;
     } rows[] = {
-        {"mp3-cbr128-stereo.mp3", 4096, 4096},
-        {"mp3-cbr64-mono.mp3", 4096, 4096},
-        {"mp3-cbr128-stereo.mp3", 4099, 4096},
-        {"mp3-cbr128-stereo.mp3", 3, 0},
+        {"mp3-cbr128-stereo.mp3", 4096, 4096}, {"mp3-cbr64-mono.mp3", 4096, 4096},
+        {"mp3-cbr128-stereo.mp3", 4099, 4096}, {"mp3-cbr128-stereo.mp3", 3, 0},
         {"mp3-cbr128-stereo.mp3", 0, 0},
     };
     for (const Row& r : rows) {
@@ -190,6 +189,22 @@ TEST(Mp3Decoder, LengthOfConstantRateFileFollowsItsSize) {
     Mp3Module d;
     ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(bytes.data(), uint32_t(bytes.size()), 1)), 1);
     EXPECT_EQ(d.info().lengthSeconds, 100);
+}
+
+TEST(Mp3Decoder, XingFrameCountFixesTheLength) {
+    // The fixture's Xing record rewritten to claim 1000 frames of 1152 samples at 44100 Hz.
+    std::vector<uint8_t> bytes = readBytes(fixture("mp3-vbr-xing-stereo.mp3"));
+    size_t at = 0;
+    while (at + 12 < bytes.size() && std::memcmp(&bytes[at], "Xing", 4) != 0) ++at;
+    ASSERT_LT(at + 12, bytes.size());
+    ASSERT_TRUE(bytes[at + 7] & 1);  // frame count present
+    const uint8_t thousand[4] = {0, 0, 0x03, 0xe8};
+    std::memcpy(&bytes[at + 8], thousand, 4);
+    Mp3Module d;
+    ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(bytes.data(), uint32_t(bytes.size()), 1)), 1);
+    EXPECT_EQ(d.info().lengthSeconds, 26);
+    EXPECT_TRUE(decodeAll(d.m).ended);
+    EXPECT_EQ(d.info().lengthSeconds, 26);
 }
 
 TEST(Mp3Decoder, AStreamHasNoLengthUntilItPlaysAndIgnoresSeeks) {
@@ -225,7 +240,8 @@ TEST(Mp3Decoder, DamagedInputEndsEarlyWithoutHanging) {
         {"cut mid-frame", cut(good.size() / 2 + 137)},
         {"random bytes after the first frames", noise(good, 2000)},
         {"random bytes throughout", noise(good, 0)},
-        {"a tag claiming more than the file", [] {
+        {"a tag claiming more than the file",
+         [] {
              std::vector<uint8_t> v = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f};
              v.resize(100);
              return v;
@@ -235,7 +251,8 @@ TEST(Mp3Decoder, DamagedInputEndsEarlyWithoutHanging) {
         SCOPED_TRACE(r.what);
         for (int seekable : {1, 0}) {
             Mp3Module d;
-            if (!openMp3Stream(&d.m, openMemoryStream(r.bytes.data(), uint32_t(r.bytes.size()), seekable))) continue;
+            if (!openMp3Stream(&d.m, openMemoryStream(r.bytes.data(), uint32_t(r.bytes.size()), seekable)))
+                continue;
             StreamInfo i = d.info();
             EXPECT_GT(i.sampleRate, 0);
             Decoded out = decodeFor(d.m, 4096, 10000);

@@ -58,8 +58,7 @@ TEST(OggDecoder, DecodesLikeOggdec) {
         int stereo;
         int seconds;
     } rows[] = {
-        {"ogg-stereo.ogg", 1, 6},
-        {"ogg-mono.ogg", 0, 4},  // 4.5 s, whole seconds
+        {"ogg-stereo.ogg", 1, 6}, {"ogg-mono.ogg", 0, 4},  // 4.5 s, whole seconds
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);
@@ -86,7 +85,8 @@ TEST(OggDecoder, DecodesLikeOggdec) {
 }
 
 TEST(OggDecoder, RefusesChainedMultichannelAndBrokenFiles) {
-    for (const char* file : {"ogg-chained.ogg", "ogg-3ch.ogg", "empty.ogg", "text-file.mp3", "no-such-file.ogg"}) {
+    for (const char* file :
+         {"ogg-chained.ogg", "ogg-3ch.ogg", "empty.ogg", "text-file.mp3", "no-such-file.ogg"}) {
         SCOPED_TRACE(file);
         OggModule d;
         EXPECT_EQ(d.open(fixture(file)), 0);
@@ -173,7 +173,8 @@ TEST(OggDecoder, DamagedInputEndsEarlyWithoutHanging) {
         SCOPED_TRACE(r.what);
         for (int seekable : {1, 0}) {
             OggModule d;
-            if (!openOggStream(&d.m, openMemoryStream(r.bytes.data(), uint32_t(r.bytes.size()), seekable))) continue;
+            if (!openOggStream(&d.m, openMemoryStream(r.bytes.data(), uint32_t(r.bytes.size()), seekable)))
+                continue;
             EXPECT_TRUE(decodeFor(d.m, 4096, 10000).ended);
             d.m.seek(&d.m, 1, 2);
             EXPECT_TRUE(decodeFor(d.m, 4096, 10000).ended);

@@ -1,11 +1,12 @@
 // Input streams: which texts are URLs, the file stream on a real file, and the memory
 // stream the decoder tests and fuzz targets read through.
+#include "input/input_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "decoders/decoder_harness.h"
-#include "input/input_stream.h"
 
 using namespace quorbel;
 using namespace quorbel::testing;
@@ -17,8 +18,8 @@ TEST(InputStream, OnlyHttpColonWithMoreAfterItIsAUrl) {
         const char* text;
         int url;
     } rows[] = {
-        {"http://host/a.mp3", 1}, {"HTTP://HOST/A.OGG", 1}, {"hTtP:x", 1},    {"http:", 0},
-        {"https://host/a.mp3", 0}, {"C:\\music\\http.mp3", 0}, {"", 0},      {nullptr, 0},
+        {"http://host/a.mp3", 1},  {"HTTP://HOST/A.OGG", 1},   {"hTtP:x", 1}, {"http:", 0},
+        {"https://host/a.mp3", 0}, {"C:\\music\\http.mp3", 0}, {"", 0},       {nullptr, 0},
     };
     for (const Row& r : rows) EXPECT_EQ(isHttpUrl(r.text), r.url) << (r.text ? r.text : "(null)");
 }
