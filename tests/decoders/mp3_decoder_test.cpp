@@ -191,6 +191,17 @@ TEST(Mp3Decoder, LengthOfConstantRateFileFollowsItsSize) {
     EXPECT_EQ(d.info().lengthSeconds, 100);
 }
 
+TEST(Mp3Decoder, AFileShorterThanTheScanBufferStillPlays) {
+    // Fourteen whole frames of 417 or 418 bytes after the 417-byte Info frame: a third of a second.
+    std::vector<uint8_t> bytes = readBytes(fixture("mp3-cbr128-stereo.mp3"));
+    bytes.resize(417 + 14 * 418);
+    Mp3Module d;
+    ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(bytes.data(), uint32_t(bytes.size()), 1)), 1);
+    Decoded out = decodeAll(d.m);
+    EXPECT_TRUE(out.ended);
+    EXPECT_GE(out.samples.size(), 14u * 1152 * 2);
+}
+
 TEST(Mp3Decoder, XingFrameCountFixesTheLength) {
     // The fixture's Xing record rewritten to claim 1000 frames of 1152 samples at 44100 Hz.
     std::vector<uint8_t> bytes = readBytes(fixture("mp3-vbr-xing-stereo.mp3"));
