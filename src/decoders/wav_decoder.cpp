@@ -183,7 +183,8 @@ int readWavLayout(std::FILE* f, WavLayout* out) {
     if (!findChunk(f, &offset, "data", &dataSize)) return 0;
     out->dataSize = dataSize;
     out->dataStart = offset;
-    info.lengthSeconds = int32_t(uint64_t(dataSize) / uint64_t(bps));
+    uint64_t length = uint64_t(dataSize) / uint64_t(bps);  // a near-zero rate would wrap negative
+    info.lengthSeconds = length > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(length);
     return 1;
 }
 

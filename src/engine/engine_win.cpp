@@ -117,10 +117,13 @@ int limitOutputMode(int mode) {
 
 void onQuit(EngineState& e, const MSG&) { e.quitRequested = 1; }
 
+// Also pumps at once: an output that went quiet at the end of the last track (or whose
+// save dialog was cancelled) would otherwise never ask for the decoder that just joined it.
 void onPlay(EngineState& e, const MSG&) {
     DecoderModule* d = attached(e);
     if (!d) return;
     if (!e.outputOpen) openOutputFor(e, d);
+    e.pumpNow = 1;
     e.currentOutput->setPause(e.currentOutput, 0);
     e.outputPaused = 0;
     postState(e, STATE_PLAYING);
