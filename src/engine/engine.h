@@ -1,0 +1,116 @@
+// The engine thread's handle, its commands and notifications, and the decoder lookup.
+// Portable header (no windows.h): kernel handles and windows travel as void*.
+//
+// Threads: createEngine, destroyEngine and the post helpers run on the user-interface
+// thread; everything inside EngineState belongs to the engine thread, except the
+// decoders' extension lists, which other threads may read once createEngine returned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/modules.h"
+
+namespace quorbel {
+
+// Commands: thread messages to EngineHandle::threadId. A heap payload is a copy made with
+// heapCopy/heapCopyText; from the moment it is posted the engine owns and frees it.
+inline constexpr uint32_t ENGCMD_QUIT = 0x8001;
+inline constexpr uint32_t ENGCMD_OPEN = 0x8002;                // wParam: heap text, path or URL
+inline constexpr uint32_t ENGCMD_SEEK = 0x8003;                // wParam numerator, lParam denominator
+inline constexpr uint32_t ENGCMD_PLAY = 0x8004;
+inline constexpr uint32_t ENGCMD_STOP = 0x8005;
+inline constexpr uint32_t ENGCMD_PAUSE = 0x8006;
+inline constexpr uint32_t ENGCMD_SET_POSITION_RANGE = 0x8008;  // wParam: range
+inline constexpr uint32_t ENGCMD_ECHO = 0x8009;                // wParam: any value
+inline constexpr uint32_t ENGCMD_STOP_WHEN_DRAINED = 0x800A;
+inline constexpr uint32_t ENGCMD_LIST_OUTPUTS = 0x800B;
+inline constexpr uint32_t ENGCMD_SET_EQUALISER = 0x800C;       // wParam: heap EqualiserSettings
+inline constexpr uint32_t ENGCMD_SWITCH_OUTPUT = 0x800D;       // index read from Outputmode
+inline constexpr uint32_t ENGCMD_REGISTER_TYPES = 0x800E;
+inline constexpr uint32_t ENGCMD_SET_VOLUME = 0x800F;          // wParam: 0..100
+
+// Notifications: posted to EngineHandle::notifyWindow; lParam 0 unless stated.
+inline constexpr uint32_t ENGNOTE_STATE = 0x8101;            // wParam: STATE_*
+inline constexpr uint32_t ENGNOTE_INFO = 0x8102;             // wParam: heap StreamInfo, receiver frees
+inline constexpr uint32_t ENGNOTE_POSITION = 0x8103;         // wParam: whole seconds
+inline constexpr uint32_t ENGNOTE_POSITION_SCALED = 0x8104;  // wParam: scaled to the position range
+inline constexpr uint32_t ENGNOTE_ECHO = 0x8105;             // wParam: that of ENGCMD_ECHO
+inline constexpr uint32_t ENGNOTE_OUTPUT_NAME = 0x8106;      // wParam: heap text or 0, lParam: index
+inline constexpr uint32_t ENGNOTE_STREAM_BUFFER = 0x8107;    // posted by the HTTP reader thread
+inline constexpr uint32_t kEngineNoteFirst = ENGNOTE_STATE;
+inline constexpr uint32_t kEngineNoteLast = ENGNOTE_STREAM_BUFFER;
+
+enum EnginePlayState { STATE_FINISHED = 1, STATE_PAUSED = 2, STATE_PLAYING = 3, STATE_STOPPED = 4 };
+
+// The default value of "Quorbel.Audio" keys written by ENGCMD_REGISTER_TYPES.
+inline constexpr char kAudioFileType[] = "Quorbel.Audio";
+
+// Lives on the engine thread's stack for the thread's whole life.
+struct EngineState {
+    DecoderModule decoders[kDecoderCount];  // index order = lookup order
+    OutputModule outputs[kOutputCount];     // indexed as Outputmode counts them
+    int currentOutputIndex;
+    OutputModule* currentOutput;
+    int outputOpen;     // 1 while currentOutput is open
+    int outputPaused;   // 1 while setPause(1) is in force on the open output
+    StreamInfo openFormat;  // sampleRate, stereo, sixteenBit the output was opened with
+    EqualiserStage stage;
+    int volume;         // last ENGCMD_SET_VOLUME, given to every output opened
+    int positionRange;  // last ENGCMD_SET_POSITION_RANGE
+    int lastPosition;   // last ENGNOTE_POSITION, -1 none
+    int lastScaled;     // last ENGNOTE_POSITION_SCALED, -1 none
+    int quitRequested;
+    int pumpNow;        // set by handlers that want pump to run without waiting
+    int comReady;       // the component runtime was initialised for this thread
+    NotifyWindow notifyWindow;
+};
+
+// The user-interface thread's handle on the engine.
+struct EngineHandle {
+    void* thread;                    // HANDLE of the engine thread
+    uint32_t threadId;               // target of every command
+    void* readyEvent;                // only during createEngine
+    NotifyWindow notifyWindow;       // the player window
+    const EngineState* engineState;  // for the read-only extension test only
+    void* mixer;                     // system mixer handle, or nullptr
+    uint32_t mixerControl;           // id of its volume control
+};
+
+// The initialisers the engine thread fills its modules with; tests substitute doubles.
+struct EngineModuleSet {
+    void (*initDecoder[kDecoderCount])(DecoderModule*);
+    void (*initOutput[kOutputCount])(OutputModule*);
+    void (*initStage)(EqualiserStage*);
+};
+
+// The built-in modules (Windows build).
+const EngineModuleSet& builtInModules();
+
+// Starts the engine thread and waits until it takes commands (Windows build).
+EngineHandle* createEngine(NotifyWindow notifyWindow);
+EngineHandle* createEngineWith(NotifyWindow notifyWindow, const EngineModuleSet& modules);
+// Stops playback, ends the thread (forcibly after 1000 ms) and frees the handle.
+void destroyEngine(EngineHandle* handle);
+
+// Posts a command; a failed post frees nothing (see the helpers below for payloads).
+int postEngineCommand(const EngineHandle* handle, uint32_t command, uintptr_t wParam, intptr_t lParam);
+// Post a heap copy of the path / settings; the copy is freed here when the post fails.
+int postEngineOpen(const EngineHandle* handle, const char* path);
+int postEngineEqualiser(const EngineHandle* handle, const EqualiserSettings& settings);
+
+// Process-heap copies for payloads that cross threads (Windows build).
+void* heapCopy(const void* bytes, size_t size);
+char* heapCopyText(const char* text);
+void heapFree(void* block);
+
+// Asks the decoders in index order; returns the one that opened path, or nullptr.
+// A module whose open refuses is left (its later entries are not tried).
+DecoderModule* findDecoder(EngineState* engine, const char* path);
+// 1 when some decoder lists the path's extension (ignoring case). Read-only; safe from
+// any thread once the engine is ready.
+int isSupportedExtension(const EngineState* engine, const char* path);
+// position / length * range in single precision, truncated; 0 when length or range is 0.
+int scalePosition(int position, int lengthSeconds, int range);
+
+}  // namespace quorbel

@@ -1,0 +1,458 @@
+// The engine thread: owns the decoders, outputs and equaliser stage, takes commands from
+// its thread queue and posts notifications to the player window; no caller ever waits on it.
+#include <windows.h>
+#include <objbase.h>
+
+#include "app/settings.h"
+#include "engine/engine.h"
+#include "engine/module_registry.h"
+
+namespace quorbel {
+namespace {
+
+constexpr DWORD kWakeCeilingMs = 1000;   // longest sleep on an output's wake event
+constexpr DWORD kQuitGraceMs = 1000;     // how long destroyEngine waits for the thread
+constexpr DWORD kForcedExitCode = 1;     // exit code of a thread ended forcibly
+constexpr char kClassesKeyPrefix = '.';
+
+HWND noteWindow(const EngineState& e) { return static_cast<HWND>(e.notifyWindow); }
+
+void postNote(const EngineState& e, uint32_t note, WPARAM w, LPARAM l = 0) {
+    PostMessageA(noteWindow(e), note, w, l);
+}
+
+// The receiver owns the block once posted; if the post fails nobody would free it.
+void postNoteWithBlock(const EngineState& e, uint32_t note, void* block, LPARAM l = 0) {
+    if (!PostMessageA(noteWindow(e), note, reinterpret_cast<WPARAM>(block), l)) heapFree(block);
+}
+
+void postState(const EngineState& e, int state) { postNote(e, ENGNOTE_STATE, static_cast<WPARAM>(state)); }
+
+// Peeks without removing, so a burst of the same command costs one operation.
+bool commandWaiting(uint32_t command) {
+    MSG m;
+    return PeekMessageA(&m, reinterpret_cast<HWND>(-1), command, command, PM_NOREMOVE) != 0;
+}
+
+DecoderModule* attached(EngineState& e) { return e.currentOutput->decoder; }
+
+void closeAttachedDecoder(EngineState& e) {
+    if (DecoderModule* d = attached(e)) {
+        d->close(d);
+        e.currentOutput->decoder = nullptr;
+    }
+}
+
+void closeOutput(EngineState& e) {
+    e.outputOpen = 0;
+    e.outputPaused = 0;
+    e.currentOutput->close(e.currentOutput);
+}
+
+bool sameFormat(const StreamInfo& a, const StreamInfo& b) {
+    return a.sampleRate == b.sampleRate && a.stereo == b.stereo && a.sixteenBit == b.sixteenBit;
+}
+
+void reportPosition(EngineState& e) {
+    DecoderModule* d = attached(e);
+    int position = e.outputOpen ? d->getPosition(d) : 0;
+    if (position == e.lastPosition) return;
+    e.lastPosition = position;
+    StreamInfo info{};
+    d->getInfo(d, &info);
+    if (void* copy = heapCopy(&info, sizeof info)) postNoteWithBlock(e, ENGNOTE_INFO, copy);
+    postNote(e, ENGNOTE_POSITION, static_cast<WPARAM>(position));
+    if (e.positionRange != 0 && info.lengthSeconds != 0) {
+        int scaled = scalePosition(position, info.lengthSeconds, e.positionRange);
+        if (scaled != e.lastScaled) {
+            e.lastScaled = scaled;
+            postNote(e, ENGNOTE_POSITION_SCALED, static_cast<WPARAM>(scaled));
+        }
+    }
+}
+
+void openOutputFor(EngineState& e, DecoderModule* d) {
+    StreamInfo info{};
+    d->getInfo(d, &info);
+    e.openFormat = StreamInfo{.lengthSeconds = 0, .bitrateKbps = 0, .sampleRate = info.sampleRate,
+                              .stereo = info.stereo, .sixteenBit = info.sixteenBit};
+    e.outputOpen = 1;
+    e.outputPaused = 0;
+    e.stage.setup(&e.stage, info.sampleRate, info.sixteenBit);
+    OutputModule* out = e.currentOutput;
+    out->open(out, &info, &e.stage);
+    if (out->setVolume) out->setVolume(out, e.volume);
+    e.pumpNow = 1;
+}
+
+// A paused device never plays its queue out, so waiting for it would hang the engine:
+// what the user paused is closed at once instead of being resumed behind their back.
+void drainAndClose(EngineState& e) {
+    OutputModule* out = e.currentOutput;
+    // Without a wake event nothing could ever tell the engine to look again.
+    while (!e.outputPaused && out->wakeEvent && !out->isDrained(out)) {
+        WaitForSingleObject(static_cast<HANDLE>(out->wakeEvent), kWakeCeilingMs);
+        if (attached(e)) reportPosition(e);
+    }
+    closeOutput(e);
+}
+
+// Output open, no decoder: once the device has played everything the track is over.
+void endTailIfDrained(EngineState& e) {
+    OutputModule* out = e.currentOutput;
+    if (out->isDrained(out)) {
+        closeOutput(e);
+        postState(e, STATE_STOPPED);
+    }
+}
+
+// Above the last index means the last; a negative (damaged) value means the default device.
+int limitOutputMode(int mode) {
+    if (mode > kOutputCount - 1) return kOutputCount - 1;
+    if (mode < 0) return Settings{}.Outputmode;
+    return mode;
+}
+
+// --- command handlers -------------------------------------------------------------------
+
+void onQuit(EngineState& e, const MSG&) { e.quitRequested = 1; }
+
+// Also pumps at once: an output that went quiet at the end of the last track (or whose
+// save dialog was cancelled) would otherwise never ask for the decoder that just joined it.
+void onPlay(EngineState& e, const MSG&) {
+    DecoderModule* d = attached(e);
+    if (!d) return;
+    if (!e.outputOpen) openOutputFor(e, d);
+    e.pumpNow = 1;
+    e.currentOutput->setPause(e.currentOutput, 0);
+    e.outputPaused = 0;
+    postState(e, STATE_PLAYING);
+    e.lastPosition = -1;
+    e.lastScaled = -1;
+    reportPosition(e);
+}
+
+void onOpen(EngineState& e, const MSG& m) {
+    char* path = reinterpret_cast<char*>(m.wParam);  // ours from the moment it was posted
+    if (!commandWaiting(ENGCMD_OPEN)) {
+        closeAttachedDecoder(e);
+        DecoderModule* d = path ? findDecoder(&e, path) : nullptr;
+        if (!d) {
+            postState(e, STATE_FINISHED);
+        } else if (e.outputOpen) {
+            StreamInfo info{};
+            d->getInfo(d, &info);
+            if (!sameFormat(info, e.openFormat)) {
+                drainAndClose(e);
+                postState(e, STATE_STOPPED);
+                e.currentOutput->decoder = d;
+                openOutputFor(e, d);
+            }
+        }
+        e.currentOutput->decoder = d;
+    }
+    heapFree(path);
+}
+
+void onSeek(EngineState& e, const MSG& m) {
+    if (e.outputOpen && !commandWaiting(ENGCMD_SEEK)) {
+        if (DecoderModule* d = attached(e)) {
+            d->seek(d, static_cast<int32_t>(m.wParam), static_cast<int32_t>(m.lParam));
+        }
+        e.currentOutput->flush(e.currentOutput);
+        e.pumpNow = 1;
+    }
+    onPlay(e, m);
+}
+
+void onStop(EngineState& e, const MSG&) {
+    closeAttachedDecoder(e);
+    if (e.outputOpen) closeOutput(e);
+    postState(e, STATE_STOPPED);
+}
+
+void onPause(EngineState& e, const MSG&) {
+    if (e.outputOpen) {
+        e.currentOutput->setPause(e.currentOutput, 1);
+        e.outputPaused = 1;
+    }
+    postState(e, STATE_PAUSED);
+}
+
+void onSetPositionRange(EngineState& e, const MSG& m) { e.positionRange = static_cast<int>(m.wParam); }
+
+void onEcho(EngineState& e, const MSG& m) { postNote(e, ENGNOTE_ECHO, m.wParam); }
+
+void onStopWhenDrained(EngineState& e, const MSG&) {
+    if (!e.outputOpen) return;
+    drainAndClose(e);
+    postState(e, STATE_STOPPED);
+}
+
+void onListOutputs(EngineState& e, const MSG&) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        const char* name = e.outputs[i].name;
+        char* copy = (name && *name) ? heapCopyText(name) : nullptr;
+        postNoteWithBlock(e, ENGNOTE_OUTPUT_NAME, copy, i);
+    }
+}
+
+void onSetEqualiser(EngineState& e, const MSG& m) {
+    auto* block = reinterpret_cast<EqualiserSettings*>(m.wParam);  // ours, freed below
+    if (block && !commandWaiting(ENGCMD_SET_EQUALISER)) {
+        int changed = 0;
+        e.stage.setBands(&e.stage, block, &changed);
+        if (e.outputOpen && e.currentOutput->refilter) e.currentOutput->refilter(e.currentOutput);
+    }
+    heapFree(block);
+}
+
+void onSwitchOutput(EngineState& e, const MSG&) {
+    // Read only: the setting belongs to the user-interface thread, which is running now.
+    int index = limitOutputMode(settings().Outputmode);
+    e.currentOutputIndex = index;
+    OutputModule* next = &e.outputs[index];
+    if (next == e.currentOutput) return;
+    if (e.outputOpen) closeOutput(e);
+    next->decoder = e.currentOutput->decoder;
+    e.currentOutput->decoder = nullptr;
+    e.currentOutput = next;
+    if (next->decoder) openOutputFor(e, next->decoder);
+}
+
+// A plug-in declares its own extensions: one holding a backslash would name a key
+// somewhere else below the classes root, so such entries are skipped.
+bool safeKeyName(const char* ext) {
+    if (!ext || !*ext) return false;
+    for (const char* c = ext; *c; ++c) {
+        if (*c == '\\') return false;
+    }
+    return true;
+}
+
+void onRegisterTypes(EngineState& e, const MSG&) {
+    for (const DecoderModule& module : e.decoders) {
+        for (const ExtensionEntry* entry = module.extensions; entry; entry = entry->next) {
+            if (!safeKeyName(entry->ext)) continue;
+            char keyName[kPathChars];
+            int n = wsprintfA(keyName, "%c%.250s", kClassesKeyPrefix, entry->ext);
+            if (n <= 1) continue;
+            HKEY key = nullptr;
+            if (RegCreateKeyExA(HKEY_CLASSES_ROOT, keyName, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                &key, nullptr) != ERROR_SUCCESS) {
+                continue;
+            }
+            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kAudioFileType),
+                           sizeof kAudioFileType);
+            RegCloseKey(key);
+        }
+    }
+}
+
+void onSetVolume(EngineState& e, const MSG& m) {
+    e.volume = static_cast<int>(m.wParam);
+    if (e.outputOpen && e.currentOutput->setVolume) e.currentOutput->setVolume(e.currentOutput, e.volume);
+}
+
+struct CommandRoute {
+    uint32_t command;
+    void (*handle)(EngineState&, const MSG&);
+};
+
+constexpr CommandRoute kCommands[] = {
+    {ENGCMD_QUIT, onQuit},
+    {ENGCMD_OPEN, onOpen},
+    {ENGCMD_SEEK, onSeek},
+    {ENGCMD_PLAY, onPlay},
+    {ENGCMD_STOP, onStop},
+    {ENGCMD_PAUSE, onPause},
+    {ENGCMD_SET_POSITION_RANGE, onSetPositionRange},
+    {ENGCMD_ECHO, onEcho},
+    {ENGCMD_STOP_WHEN_DRAINED, onStopWhenDrained},
+    {ENGCMD_LIST_OUTPUTS, onListOutputs},
+    {ENGCMD_SET_EQUALISER, onSetEqualiser},
+    {ENGCMD_SWITCH_OUTPUT, onSwitchOutput},
+    {ENGCMD_REGISTER_TYPES, onRegisterTypes},
+    {ENGCMD_SET_VOLUME, onSetVolume},
+};
+
+void handleMessage(EngineState& e, const MSG& m) {
+    if (m.hwnd) {
+        DispatchMessageA(&m);  // the component runtime's own windows on this thread
+        return;
+    }
+    for (const CommandRoute& route : kCommands) {
+        if (route.command == m.message) {
+            route.handle(e, m);
+            return;
+        }
+    }
+}
+
+// Waits for input (already queued or new) or the event; returns the wait result.
+DWORD waitForInputOr(HANDLE event, DWORD timeout) {
+    return MsgWaitForMultipleObjectsEx(event ? 1 : 0, event ? &event : nullptr, timeout, QS_ALLINPUT,
+                                       MWMO_INPUTAVAILABLE);
+}
+
+void runLoop(EngineState& e) {
+    for (;;) {
+        e.pumpNow = 0;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) handleMessage(e, m);
+        if (e.quitRequested) return;
+        if (!e.outputOpen) {
+            waitForInputOr(nullptr, INFINITE);
+            continue;
+        }
+        OutputModule* out = e.currentOutput;
+        if (!e.pumpNow && out->wakeEvent) {
+            DWORD r = waitForInputOr(static_cast<HANDLE>(out->wakeEvent), kWakeCeilingMs);
+            if (r != WAIT_OBJECT_0) {
+                // A device that went quiet after its last buffer still ends the tail.
+                if (r == WAIT_TIMEOUT && !out->decoder) endTailIfDrained(e);
+                continue;
+            }
+        }
+        if (out->decoder) {
+            out->pump(out);
+            if (out->decoder) {
+                reportPosition(e);
+            } else {
+                postState(e, STATE_FINISHED);
+            }
+        } else {
+            endTailIfDrained(e);
+        }
+    }
+}
+
+void startModules(EngineState& e, const EngineModuleSet& modules) {
+    for (int i = kDecoderCount - 1; i >= 0; --i) modules.initDecoder[i](&e.decoders[i]);
+    for (int i = 0; i < kOutputCount; ++i) {
+        modules.initOutput[i](&e.outputs[i]);
+        e.outputs[i].decoder = nullptr;
+    }
+    // The creator waits for readyEvent, so writing the setting back cannot race with it.
+    int& mode = settings().Outputmode;
+    mode = limitOutputMode(mode);
+    e.currentOutputIndex = mode;
+    e.currentOutput = &e.outputs[e.currentOutputIndex];
+    modules.initStage(&e.stage);
+}
+
+void stopModules(EngineState& e) {
+    closeAttachedDecoder(e);
+    if (e.outputOpen) closeOutput(e);
+    e.stage.release(&e.stage);
+    for (DecoderModule& d : e.decoders) d.shutdown(&d);
+}
+
+struct ThreadStart {
+    EngineHandle* handle;
+    const EngineModuleSet* modules;
+};
+
+DWORD WINAPI engineThread(void* arg) {
+    ThreadStart start = *static_cast<ThreadStart*>(arg);  // the creator's copy ends with its wait
+    EngineState e{};
+    e.comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) ? 1 : 0;
+    e.notifyWindow = start.handle->notifyWindow;
+    e.volume = 100;
+    e.lastPosition = -1;
+    e.lastScaled = -1;
+    startModules(e, *start.modules);
+    start.handle->engineState = &e;
+    MSG m;
+    PeekMessageA(&m, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue exist
+    SetEvent(static_cast<HANDLE>(start.handle->readyEvent));
+    runLoop(e);
+    stopModules(e);
+    if (e.comReady) CoUninitialize();
+    return 0;
+}
+
+}  // namespace
+
+const EngineModuleSet& builtInModules() {
+    static const EngineModuleSet set{
+        .initDecoder = {initPluginBridge, initOggDecoder, initWavDecoder, initMp3Decoder},
+        .initOutput = {initWaveOutOutput, initDirectSoundOutput, initWavWriterOutput},
+        .initStage = initEqualiserStage,
+    };
+    return set;
+}
+
+void* heapCopy(const void* bytes, size_t size) {
+    void* block = HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
+    if (block && size) CopyMemory(block, bytes, size);
+    return block;
+}
+
+char* heapCopyText(const char* text) {
+    if (!text) return nullptr;
+    return static_cast<char*>(heapCopy(text, lstrlenA(text) + 1));
+}
+
+void heapFree(void* block) {
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+}
+
+EngineHandle* createEngineWith(NotifyWindow notifyWindow, const EngineModuleSet& modules) {
+    auto* handle = static_cast<EngineHandle*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(EngineHandle)));
+    if (!handle) return nullptr;
+    handle->notifyWindow = notifyWindow;
+    handle->readyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ThreadStart start{handle, &modules};
+    DWORD id = 0;
+    HANDLE thread = handle->readyEvent ? CreateThread(nullptr, 0, engineThread, &start, 0, &id) : nullptr;
+    if (!thread) {
+        if (handle->readyEvent) CloseHandle(static_cast<HANDLE>(handle->readyEvent));
+        HeapFree(GetProcessHeap(), 0, handle);
+        return nullptr;
+    }
+    handle->thread = thread;
+    handle->threadId = id;
+    WaitForSingleObject(static_cast<HANDLE>(handle->readyEvent), INFINITE);
+    CloseHandle(static_cast<HANDLE>(handle->readyEvent));
+    handle->readyEvent = nullptr;
+    handle->mixer = nullptr;
+    handle->mixerControl = 0;
+    return handle;
+}
+
+EngineHandle* createEngine(NotifyWindow notifyWindow) { return createEngineWith(notifyWindow, builtInModules()); }
+
+// A thread still inside a module call after the grace period (a plug-in or a dialog that
+// never returns) can only be terminated; the process is on its way out anyway.
+void destroyEngine(EngineHandle* handle) {
+    if (!handle) return;
+    PostThreadMessageA(handle->threadId, ENGCMD_STOP, 0, 0);
+    PostThreadMessageA(handle->threadId, ENGCMD_QUIT, 0, 0);
+    HANDLE thread = static_cast<HANDLE>(handle->thread);
+    if (WaitForSingleObject(thread, kQuitGraceMs) != WAIT_OBJECT_0) TerminateThread(thread, kForcedExitCode);
+    CloseHandle(thread);
+    HeapFree(GetProcessHeap(), 0, handle);
+}
+
+int postEngineCommand(const EngineHandle* handle, uint32_t command, uintptr_t wParam, intptr_t lParam) {
+    return PostThreadMessageA(handle->threadId, command, wParam, lParam) ? 1 : 0;
+}
+
+int postEngineOpen(const EngineHandle* handle, const char* path) {
+    char* copy = heapCopyText(path);
+    if (!copy) return 0;
+    if (postEngineCommand(handle, ENGCMD_OPEN, reinterpret_cast<uintptr_t>(copy), 0)) return 1;
+    heapFree(copy);
+    return 0;
+}
+
+int postEngineEqualiser(const EngineHandle* handle, const EqualiserSettings& settings) {
+    void* copy = heapCopy(&settings, sizeof settings);
+    if (!copy) return 0;
+    if (postEngineCommand(handle, ENGCMD_SET_EQUALISER, reinterpret_cast<uintptr_t>(copy), 0)) return 1;
+    heapFree(copy);
+    return 0;
+}
+
+}  // namespace quorbel
