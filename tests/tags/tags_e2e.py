@@ -13,6 +13,8 @@ from mutagen.id3._id3v1 import ParseID3v1
 
 import quorbel_e2e as q
 
+eyed3.log.setLevel("ERROR")  # it reports a LAME header CRC mismatch for any tagged file
+
 TAGS = os.path.join(q.FIXTURES, "tags")
 WRITTEN = {"TIT2", "TPE1", "TALB", "TYER", "TENC", "TCON", "TRCK", "TLEN", "TDRC"}
 FIELDS = ["title=New Title", "artist=New Artist", "album=New Album", "year=2004",
@@ -62,11 +64,11 @@ def tagtool(*args, name="tagtool"):
 
 class TagsTest(q.unittest.TestCase):
     def work(self, name):
-        d = os.path.join(q.BUILD, "e2e", "tags", self._testMethodName)
-        os.makedirs(d, exist_ok=True)
+        """A copy of a fixture alone in a fresh folder."""
+        d = os.path.join(q.BUILD, "e2e", "tags", self._testMethodName, name[:-4])
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
         path = os.path.join(d, name)
-        if os.path.exists(path):
-            os.chmod(path, 0o644)
         shutil.copy(os.path.join(TAGS, name), path)
         return path
 
