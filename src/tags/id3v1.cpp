@@ -82,7 +82,7 @@ void buildId3v1(const TrackRecord* r, uint8_t tag[kId3v1Size]) {
             putField(tag + kComment, kTextWidth, comment);
             // A zero after a 29-character comment would sit in the track byte and make
             // the tag read back as v1.1 with track 0; a space ends it as well.
-            tag[kTrack] = ' ';
+            if (std::strlen(comment) == kShortComment + 1) tag[kTrack] = ' ';
         }
     }
     tag[kGenre] = r->genre;
