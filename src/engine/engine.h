@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/mixer_command.h"  // ENGCMD_SET_VOLUME, kept there for the mixer code
 #include "engine/modules.h"
 
 namespace quorbel {
@@ -28,7 +29,7 @@ inline constexpr uint32_t ENGCMD_LIST_OUTPUTS = 0x800B;
 inline constexpr uint32_t ENGCMD_SET_EQUALISER = 0x800C;       // wParam: heap EqualiserSettings
 inline constexpr uint32_t ENGCMD_SWITCH_OUTPUT = 0x800D;       // index read from Outputmode
 inline constexpr uint32_t ENGCMD_REGISTER_TYPES = 0x800E;
-inline constexpr uint32_t ENGCMD_SET_VOLUME = 0x800F;          // wParam: 0..100
+static_assert(ENGCMD_SET_VOLUME == 0x800F);                  // wParam: 0..100
 
 // Notifications: posted to EngineHandle::notifyWindow; lParam 0 unless stated.
 inline constexpr uint32_t ENGNOTE_STATE = 0x8101;            // wParam: STATE_*
@@ -66,6 +67,8 @@ struct EngineState {
     NotifyWindow notifyWindow;
 };
 
+struct SystemMixer;  // engine/mixer_win.h: the mixer handle and its volume control's id
+
 // The user-interface thread's handle on the engine.
 struct EngineHandle {
     void* thread;                    // HANDLE of the engine thread
@@ -73,8 +76,7 @@ struct EngineHandle {
     void* readyEvent;                // only during createEngine
     NotifyWindow notifyWindow;       // the player window
     const EngineState* engineState;  // for the read-only extension test only
-    void* mixer;                     // system mixer handle, or nullptr
-    uint32_t mixerControl;           // id of its volume control
+    SystemMixer* mixer;              // opened by createEngine; nullptr with createEngineWith
 };
 
 // The initialisers the engine thread fills its modules with; tests substitute doubles.
@@ -87,10 +89,12 @@ struct EngineModuleSet {
 // The built-in modules (Windows build).
 const EngineModuleSet& builtInModules();
 
-// Starts the engine thread and waits until it takes commands (Windows build).
+// Starts the engine thread, waits until it takes commands, then opens the system mixer
+// (Windows build).
 EngineHandle* createEngine(NotifyWindow notifyWindow);
+// The same with other modules and without the system mixer (for tests).
 EngineHandle* createEngineWith(NotifyWindow notifyWindow, const EngineModuleSet& modules);
-// Stops playback, ends the thread (forcibly after 1000 ms) and frees the handle.
+// Stops playback, closes the mixer, ends the thread (forcibly after 1000 ms), frees the handle.
 void destroyEngine(EngineHandle* handle);
 
 // Posts a command; a failed post frees nothing (see the helpers below for payloads).

@@ -3,8 +3,11 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <new>
+
 #include "app/settings.h"
 #include "engine/engine.h"
+#include "engine/mixer_win.h"
 #include "engine/module_registry.h"
 
 namespace quorbel {
@@ -417,11 +420,20 @@ EngineHandle* createEngineWith(NotifyWindow notifyWindow, const EngineModuleSet&
     CloseHandle(static_cast<HANDLE>(handle->readyEvent));
     handle->readyEvent = nullptr;
     handle->mixer = nullptr;
-    handle->mixerControl = 0;
     return handle;
 }
 
-EngineHandle* createEngine(NotifyWindow notifyWindow) { return createEngineWith(notifyWindow, builtInModules()); }
+EngineHandle* createEngine(NotifyWindow notifyWindow) {
+    EngineHandle* handle = createEngineWith(notifyWindow, builtInModules());
+    if (!handle) return nullptr;
+    handle->mixer = new (std::nothrow) SystemMixer{};
+    if (handle->mixer) {
+        handle->mixer->engineThreadId = handle->threadId;
+        handle->mixer->notifyWindow = static_cast<HWND>(notifyWindow);
+        openMixer(handle->mixer);
+    }
+    return handle;
+}
 
 // A thread still inside a module call after the grace period (a plug-in or a dialog that
 // never returns) can only be terminated; the process is on its way out anyway.
@@ -429,6 +441,10 @@ void destroyEngine(EngineHandle* handle) {
     if (!handle) return;
     PostThreadMessageA(handle->threadId, ENGCMD_STOP, 0, 0);
     PostThreadMessageA(handle->threadId, ENGCMD_QUIT, 0, 0);
+    if (handle->mixer) {
+        closeMixer(handle->mixer);
+        delete handle->mixer;
+    }
     HANDLE thread = static_cast<HANDLE>(handle->thread);
     if (WaitForSingleObject(thread, kQuitGraceMs) != WAIT_OBJECT_0) TerminateThread(thread, kForcedExitCode);
     CloseHandle(thread);

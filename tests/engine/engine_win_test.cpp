@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -655,14 +656,38 @@ TEST_F(EngineTest, VolumeAndOutputSwitchFollowThePlayback) {
     EXPECT_EQ(got[kPumpBlock], (unsigned char)(7 + kPumpBlock * 31 + (kPumpBlock >> 9)));
 }
 
+// The prefix is shared by every test: what the keys held before is put back afterwards.
+struct SavedClassKey {
+    std::string key;
+    bool existed;
+    std::string value;
+    explicit SavedClassKey(const char* k) : key(k) {
+        char buffer[512] = {};
+        LONG size = sizeof buffer;
+        existed = RegQueryValueA(HKEY_CLASSES_ROOT, k, buffer, &size) == ERROR_SUCCESS;
+        value = buffer;
+    }
+    ~SavedClassKey() {
+        if (!existed) {
+            RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+        } else {
+            RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), DWORD(value.size()));
+        }
+    }
+};
+
 TEST_F(EngineTest, RegisterTypesWritesOneKeyPerSafeExtension) {
-    post(ENGCMD_REGISTER_TYPES);
-    barrier();
     struct Row {
         const char* key;
         bool present;
-    } rows[] = {{".FK", true}, {".fk", true}, {".WAV", true}, {".QRB3", true}, {".QRB3B", true},
+    } rows[] = {{".FK", true}, {".WAV", true}, {".QRB3", true}, {".QRB3B", true},
                 {".bad\\key", false}, {".bad", false}};
+    std::vector<std::unique_ptr<SavedClassKey>> saved;
+    for (const Row& r : rows) {
+        if (r.present) saved.push_back(std::make_unique<SavedClassKey>(r.key));
+    }
+    post(ENGCMD_REGISTER_TYPES);
+    barrier();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
         char value[64] = {};
@@ -674,8 +699,6 @@ TEST_F(EngineTest, RegisterTypesWritesOneKeyPerSafeExtension) {
             EXPECT_EQ(size, LONG(sizeof "Quorbel.Audio"));
         }
     }
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".QRB3");
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".QRB3B");
 }
 
 TEST(EngineStart, OutputmodeIsLimitedToTheOutputsThatExist) {
@@ -691,7 +714,7 @@ TEST(EngineStart, OutputmodeIsLimitedToTheOutputsThatExist) {
         EXPECT_EQ(engine->engineState->currentOutputIndex, r.index);
         EXPECT_EQ(settings().Outputmode, r.index);
         EXPECT_EQ(engine->readyEvent, nullptr);
-        EXPECT_EQ(engine->mixer, nullptr);
+        EXPECT_EQ(engine->mixer, nullptr);  // tests' engines leave the system mixer alone
         HANDLE thread = static_cast<HANDLE>(engine->thread);
         HANDLE copy = nullptr;
         DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
@@ -702,6 +725,34 @@ TEST(EngineStart, OutputmodeIsLimitedToTheOutputsThatExist) {
         EXPECT_EQ(code, 0u);  // ended by itself, not forcibly
         CloseHandle(copy);
     }
+    settings().Outputmode = Settings{}.Outputmode;
+}
+
+}  // namespace
+
+namespace {
+
+// The engine quorbel.exe starts: built-in modules and the system mixer.
+TEST(EngineStart, TheBuiltInEnginePlaysAWavToItsEndAndStops) {
+    NoteSink sink;
+    settings().Outputmode = 0;
+    EngineHandle* engine = createEngine(sink.hwnd);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_NE(engine->mixer, nullptr);
+    EXPECT_EQ(isSupportedExtension(engine->engineState, "x.Wav"), 1);
+    EXPECT_EQ(isSupportedExtension(engine->engineState, "x.mp1"), 1);
+    EXPECT_EQ(isSupportedExtension(engine->engineState, "x.oga"), 1);
+    EXPECT_EQ(isSupportedExtension(engine->engineState, "x.flac"), 0);
+    postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+    ASSERT_EQ(postEngineOpen(engine, fixturePath("wav\\sox-8-mono-8k.wav").c_str()), 1);
+    postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+    ASSERT_TRUE(sink.sawState(STATE_FINISHED));
+    postEngineCommand(engine, ENGCMD_STOP_WHEN_DRAINED, 0, 0);
+    postEngineCommand(engine, ENGCMD_ECHO, 5, 0);
+    ASSERT_TRUE(sink.until([&] { return !sink.notes.empty() && sink.notes.back().message == ENGNOTE_ECHO; }));
+    EXPECT_EQ(described(sink.notes, false),
+              (std::vector<std::string>{"STOPPED", "PLAYING", "FINISHED", "STOPPED", "ECHO 5"}));
+    destroyEngine(engine);
     settings().Outputmode = Settings{}.Outputmode;
 }
 
