@@ -147,7 +147,10 @@ int pathRootLength(const char* path) {
 int directoryLength(const char* path) {
     int root = pathRootLength(path);
     int length = static_cast<int>(std::strlen(path));
-    for (int i = length - 1; i >= root && i >= 0; --i)
+    // A drive or share root ends in its own separator: a list in C:\ lives there, not in
+    // the current folder.
+    int from = root > 0 && root <= length && path[root - 1] == '\\' ? root - 1 : root;
+    for (int i = length - 1; i >= from && i >= 0; --i)
         if (path[i] == '\\' || path[i] == '/') return i + 1;
     return 0;
 }

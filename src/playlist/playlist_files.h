@@ -24,7 +24,8 @@ inline constexpr char kOpenFailedCaption[] = "Error";
 int playlistType(const char* path);
 // Length of a drive, UNC share or URL root; 0 for a relative path.
 int pathRootLength(const char* path);
-// Index just after the last '\' or '/' at or after the root; 0 when there is none.
+// Index just after the last '\' or '/' at or after the root (a drive or share root counts
+// as its own directory); 0 when there is none.
 int directoryLength(const char* path);
 // The entry as a path of its own: unchanged with a root, "\x" against the base's root,
 // anything else against its directory. 0 (and out empty) when the result would not fit
