@@ -1,0 +1,686 @@
+// The playlist model. The play order is an array of record references beside the list, so
+// shuffling and the stack never reorder what the user sees; a path index keeps the
+// only-once rule O(1) per added track.
+#include "playlist/playlist.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/settings.h"
+#include "engine/engine.h"
+#include "playlist/playlist_files.h"
+#include "tags/tag_dispatch.h"
+
+namespace quorbel {
+
+struct PathIndex {
+    std::unordered_map<std::string, uint32_t> counts;
+};
+
+namespace {
+
+// --- do-nothing links -------------------------------------------------------------------
+
+void viewNothing(void*) {}
+int32_t viewNoRow(void*, TrackRecord*) { return -1; }
+void viewNoRemove(void*, int32_t) {}
+void viewNoRefill(void*, const Playlist*) {}
+void viewNoTitle(void*, const TrackRecord*) {}
+
+constexpr PlaylistView kNoView = {
+    .view = nullptr,
+    .beginUpdate = viewNothing,
+    .endUpdate = viewNothing,
+    .appendRow = viewNoRow,
+    .removeRow = viewNoRemove,
+    .clearRows = viewNothing,
+    .refill = viewNoRefill,
+    .redraw = viewNothing,
+    .titleChanged = viewNoTitle,
+    .playerRedraw = viewNothing,
+};
+
+int engineNoPost(void*, uint32_t) { return 0; }
+int engineNoOpen(void*, const char*) { return 0; }
+int engineNoSupport(void*, const char*) { return 0; }
+
+constexpr PlaylistEngine kNoEngine = {
+    .engine = nullptr,
+    .post = engineNoPost,
+    .postOpen = engineNoOpen,
+    .isSupported = engineNoSupport,
+};
+
+int workerNoRead(void*, TrackRecord*, int32_t) { return 0; }
+void workerNoActivate(void*, TrackRecord*, int32_t) {}
+int workerNoShuffle(void*) { return 0; }
+void workerNoStop(void*) {}
+
+constexpr PlaylistWorker kNoWorker = {
+    .worker = nullptr,
+    .queueRead = workerNoRead,
+    .queueActivate = workerNoActivate,
+    .queueShuffle = workerNoShuffle,
+    .stop = workerNoStop,
+};
+
+// --- texts ----------------------------------------------------------------------------
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix)
+        if (lower(*text) != *prefix) return false;
+    return true;
+}
+
+bool isUrlText(const char* text) {
+    return startsWithNoCase(text, "http:") || startsWithNoCase(text, "https:") ||
+           startsWithNoCase(text, "ftp:");
+}
+
+// Case-insensitive order of two texts; an absent text comes before a present one.
+int compareText(const char* a, const char* b) {
+    if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(lower(*a));
+        unsigned char y = static_cast<unsigned char>(lower(*b));
+        if (x != y) return x < y ? -1 : 1;
+        if (!x) return 0;
+    }
+}
+
+std::string foldedPath(const char* path) {
+    std::string key(path);
+    for (char& c : key) c = lower(c);
+    return key;
+}
+
+// Each "\.." drops the component before it; at most kLastSongChars characters.
+std::string normalisedPath(const char* path) {
+    std::string out;
+    for (const char* p = path; *p; ++p) {
+        if (p[0] == '\\' && p[1] == '.' && p[2] == '.') {
+            size_t cut = out.rfind('\\');
+            out.resize(cut == std::string::npos ? 0 : cut);
+            p += 2;
+            continue;
+        }
+        out.push_back(*p);
+    }
+    if (out.size() > static_cast<size_t>(kLastSongChars)) out.resize(kLastSongChars);
+    return out;
+}
+
+// --- path index -----------------------------------------------------------------------
+
+void indexAdd(Playlist* pl, const TrackRecord* r) { ++pl->paths->counts[foldedPath(r->path)]; }
+
+void indexRemove(Playlist* pl, const TrackRecord* r) {
+    auto it = pl->paths->counts.find(foldedPath(r->path));
+    if (it == pl->paths->counts.end()) return;
+    if (--it->second == 0) pl->paths->counts.erase(it);
+}
+
+bool indexHas(const Playlist* pl, const char* path) {
+    return pl->paths->counts.count(foldedPath(path)) != 0;
+}
+
+// --- list links -----------------------------------------------------------------------
+
+void unlink(Playlist* pl, TrackRecord* r) {
+    if (r->prev) r->prev->next = r->next; else pl->head = r->next;
+    if (r->next) r->next->prev = r->prev; else pl->tail = r->prev;
+    r->next = r->prev = nullptr;
+}
+
+void linkAtTail(Playlist* pl, TrackRecord* r) {
+    r->prev = pl->tail;
+    r->next = nullptr;
+    if (pl->tail) pl->tail->next = r; else pl->head = r;
+    pl->tail = r;
+}
+
+void linkBefore(Playlist* pl, TrackRecord* target, TrackRecord* r) {
+    r->next = target;
+    r->prev = target->prev;
+    if (target->prev) target->prev->next = r; else pl->head = r;
+    target->prev = r;
+}
+
+void linkAfter(Playlist* pl, TrackRecord* target, TrackRecord* r) {
+    r->prev = target;
+    r->next = target->next;
+    if (target->next) target->next->prev = r; else pl->tail = r;
+    target->next = r;
+}
+
+// --- stack labels ---------------------------------------------------------------------
+
+void clearLabel(TrackRecord* r) {
+    r->stackOffset = kNotInOrder;
+    r->stackText[0] = 0;
+}
+
+void label(const Playlist* pl, uint32_t i) {
+    TrackRecord* r = pl->order[i];
+    int32_t offset = static_cast<int32_t>(static_cast<int64_t>(i) - pl->current);
+    r->stackOffset = offset;
+    if (i == pl->current)
+        std::snprintf(r->stackText, sizeof r->stackText, ">>>");
+    else
+        std::snprintf(r->stackText, sizeof r->stackText, "%d", offset);
+}
+
+bool growOrder(Playlist* pl) {
+    if (pl->orderCount + 1 < pl->orderCapacity) return true;
+    uint32_t capacity = pl->orderCapacity + kOrderGrowth;
+    void* grown = std::realloc(pl->order, capacity * sizeof(TrackRecord*));
+    if (!grown) return false;
+    pl->order = static_cast<TrackRecord**>(grown);
+    pl->orderCapacity = capacity;
+    return true;
+}
+
+void freeOrder(Playlist* pl) {
+    std::free(pl->order);
+    pl->order = nullptr;
+    pl->orderCount = pl->orderCapacity = pl->current = 0;
+}
+
+// Every entry from `from` on loses its label; the duplicates left before it get theirs back.
+void cutOrder(Playlist* pl, uint32_t from) {
+    for (uint32_t i = from; i < pl->orderCount; ++i) clearLabel(pl->order[i]);
+    pl->orderCount = from;
+    relabelOrder(pl);
+}
+
+// Uniform index below n from the runtime's rand, whose range may be as small as 15 bits.
+uint32_t randomBelow(uint32_t n) {
+    uint64_t wide = (static_cast<uint64_t>(std::rand() & 0x7FFF) << 30) ^
+                    (static_cast<uint64_t>(std::rand() & 0x7FFF) << 15) ^
+                    static_cast<uint64_t>(std::rand() & 0x7FFF);
+    return static_cast<uint32_t>(wide % n);
+}
+
+// --- title from the path --------------------------------------------------------------
+
+void titleFromPath(TrackRecord* r) {
+    if (startsWithNoCase(r->path, "http://")) {
+        r->title = copyText(r->path);
+        return;
+    }
+    const char* name = r->path;
+    for (const char* p = r->path; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    const char* dot = std::strrchr(name, '.');
+    r->title = dot ? copyText(name, static_cast<int>(dot - name)) : copyText(name);
+}
+
+// appendTrack that says whether the record joined the list.
+bool appendKept(Playlist* pl, TrackRecord* r, int32_t recordGeneration) {
+    if (recordGeneration != pl->generation.load(std::memory_order_relaxed) ||
+        (settings().Fileonce && indexHas(pl, r->path))) {
+        destroyTrack(r);
+        return false;
+    }
+    linkAtTail(pl, r);
+    indexAdd(pl, r);
+    if (!r->title) titleFromPath(r);
+    queueAtEnd(pl, r);
+    r->row = pl->view->appendRow(pl->view->view, r);
+    return true;
+}
+
+bool matchesLastSong(const char* path) {
+    return compareText(normalisedPath(path).c_str(), settings().RememberLastSong) == 0;
+}
+
+// --- sorting --------------------------------------------------------------------------
+
+int compareNumber(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+int byPath(const TrackRecord* a, const TrackRecord* b) { return compareText(a->path, b->path); }
+int byTrackNumber(const TrackRecord* a, const TrackRecord* b) {
+    int c = compareNumber(static_cast<int8_t>(a->trackNumber), static_cast<int8_t>(b->trackNumber));
+    return c ? c : byPath(a, b);
+}
+int byAlbum(const TrackRecord* a, const TrackRecord* b) {
+    int c = compareText(a->album, b->album);
+    return c ? c : byTrackNumber(a, b);
+}
+int byArtist(const TrackRecord* a, const TrackRecord* b) {
+    int c = compareText(a->artist, b->artist);
+    return c ? c : byAlbum(a, b);
+}
+int byStack(const TrackRecord* a, const TrackRecord* b) {
+    auto key = [](const TrackRecord* r) -> int64_t {
+        return r->stackOffset == kNotInOrder ? INT64_MAX : r->stackOffset;
+    };
+    return compareNumber(key(a), key(b));
+}
+int byTitle(const TrackRecord* a, const TrackRecord* b) { return compareText(a->title, b->title); }
+int byYear(const TrackRecord* a, const TrackRecord* b) {
+    int c = compareText(a->year, b->year);
+    return c ? c : byArtist(a, b);
+}
+int byComment(const TrackRecord* a, const TrackRecord* b) {
+    int c = compareText(a->comment, b->comment);
+    return c ? c : byArtist(a, b);
+}
+int byGenre(const TrackRecord* a, const TrackRecord* b) {
+    int c = compareText(columnGenre(a), columnGenre(b));
+    return c ? c : byArtist(a, b);
+}
+int byLength(const TrackRecord* a, const TrackRecord* b) {
+    return compareNumber(a->trackLength, b->trackLength);
+}
+
+using TrackOrder = int (*)(const TrackRecord*, const TrackRecord*);
+constexpr TrackOrder kColumnOrder[kTrackColumns] = {
+    byStack, byTitle, byArtist, byAlbum, byYear, byTrackNumber,
+    byComment, byGenre, byPath, byPath, byLength,
+};
+
+}  // namespace
+
+// --- lifecycle ------------------------------------------------------------------------
+
+TrackBatch* createTrackBatch() { return static_cast<TrackBatch*>(std::calloc(1, sizeof(TrackBatch))); }
+
+void destroyTrackBatch(TrackBatch* batch) {
+    if (!batch) return;
+    for (int32_t i = 0; i < batch->count && i < kBatchRecords; ++i) destroyTrack(batch->records[i]);
+    std::free(batch);
+}
+
+Playlist* createPlaylist() {
+    auto* pl = new Playlist{};
+    pl->generation.store(0);
+    pl->view = &kNoView;
+    pl->engine = &kNoEngine;
+    pl->worker = &kNoWorker;
+    pl->paths = new PathIndex;
+    return pl;
+}
+
+void destroyPlaylist(Playlist* pl) {
+    if (!pl) return;
+    pl->generation.fetch_add(1);
+    pl->worker->stop(pl->worker->worker);
+    clearPlaylist(pl);
+    if (pl->active && pl->active->detached) destroyTrack(pl->active);
+    delete pl->paths;
+    delete pl;
+}
+
+void setPlaylistView(Playlist* pl, const PlaylistView* view) { pl->view = view ? view : &kNoView; }
+void setPlaylistEngine(Playlist* pl, const PlaylistEngine* engine) { pl->engine = engine ? engine : &kNoEngine; }
+void setPlaylistWorker(Playlist* pl, const PlaylistWorker* worker) { pl->worker = worker ? worker : &kNoWorker; }
+
+// --- list operations ------------------------------------------------------------------
+
+void clearPlaylist(Playlist* pl) {
+    pl->generation.fetch_add(1);
+    TrackRecord* keep = pl->active;
+    if (keep && !keep->detached) {
+        unlink(pl, keep);
+        keep->detached = 1;
+        keep->row = -1;
+        clearLabel(keep);
+    }
+    pl->view->clearRows(pl->view->view);
+    for (TrackRecord* r = pl->head; r;) {
+        TrackRecord* next = r->next;
+        destroyTrack(r);
+        r = next;
+    }
+    pl->head = pl->tail = nullptr;
+    pl->paths->counts.clear();
+    freeOrder(pl);
+    pl->view->redraw(pl->view->view);
+}
+
+void addFile(Playlist* pl, const char* pathOrUrl, const char* title) {
+    if (!pathOrUrl || !std::strchr(pathOrUrl, '.')) return;
+    // A playlist is loaded by readPlaylistFile, never played as a track.
+    if (playlistType(pathOrUrl) != kNotPlaylist) return;
+    if (!isUrlText(pathOrUrl) && !pl->engine->isSupported(pl->engine->engine, pathOrUrl)) return;
+    TrackRecord* r = createTrack(pathOrUrl);
+    if (!r) return;
+    if (title && *title) r->title = copyText(title);
+    const Settings& s = settings();
+    int32_t gen = pl->generation.load(std::memory_order_relaxed);
+    if (s.ReadID3tag && s.BackgroundReadID3 && !pl->readNextInForeground &&
+        pl->worker->queueRead(pl->worker->worker, r, gen)) {
+        if (pl->findLastSong && matchesLastSong(pathOrUrl))
+            pl->worker->queueActivate(pl->worker->worker, r, gen);
+        return;
+    }
+    pl->readNextInForeground = 0;
+    if (s.ReadID3tag) readTrackTags(r);
+    if (r->trackLength == 0 && s.WorkOutTrackLengths) readTrackLength(r);
+    // Read here, so what the worker would do once the record is appended happens now.
+    bool activate = pl->findLastSong && matchesLastSong(pathOrUrl);
+    if (appendKept(pl, r, gen) && activate) setActive(pl, r);
+}
+
+void appendTrack(Playlist* pl, TrackRecord* r, int32_t recordGeneration) { appendKept(pl, r, recordGeneration); }
+
+void receiveBatch(Playlist* pl, TrackBatch* batch) {
+    if (!batch) return;
+    pl->view->beginUpdate(pl->view->view);
+    for (int32_t i = 0; i < batch->count && i < kBatchRecords; ++i)
+        appendTrack(pl, batch->records[i], batch->generations[i]);
+    pl->view->endUpdate(pl->view->view);
+    std::free(batch);
+}
+
+void removeTrack(Playlist* pl, TrackRecord* r) {
+    if (!r || r->detached) return;
+    if (r->row >= 0) {
+        pl->view->removeRow(pl->view->view, r->row);
+        for (TrackRecord* n = r->next; n; n = n->next)
+            if (n->row > 0) --n->row;
+    }
+    unlink(pl, r);
+    indexRemove(pl, r);
+    unstack(pl, r);
+    if (r == pl->active) {
+        r->detached = 1;
+        r->row = -1;
+    } else {
+        destroyTrack(r);
+    }
+}
+
+void removeDuplicates(Playlist* pl) {
+    std::unordered_set<std::string> seen;
+    pl->view->beginUpdate(pl->view->view);
+    for (TrackRecord* r = pl->head; r;) {
+        TrackRecord* next = r->next;
+        if (!seen.insert(foldedPath(r->path)).second) removeTrack(pl, r);
+        r = next;
+    }
+    pl->view->endUpdate(pl->view->view);
+}
+
+void moveBefore(Playlist* pl, TrackRecord* target, TrackRecord* moved) {
+    if (!target || !moved || target == moved) return;
+    unlink(pl, moved);
+    linkBefore(pl, target, moved);
+}
+
+void moveAfter(Playlist* pl, TrackRecord* target, TrackRecord* moved) {
+    if (!target || !moved || target == moved) return;
+    unlink(pl, moved);
+    linkAfter(pl, target, moved);
+}
+
+void sortPlaylist(Playlist* pl, int column, int descending) {
+    if (column < 0 || column >= kTrackColumns) return;
+    if (column == 0) descending = 0;
+    std::vector<TrackRecord*> records;
+    for (TrackRecord* r = pl->head; r; r = r->next) records.push_back(r);
+    TrackOrder order = kColumnOrder[column];
+    // Stable, so that ties keep the order the user had.
+    std::stable_sort(records.begin(), records.end(),
+                     [order](const TrackRecord* a, const TrackRecord* b) { return order(a, b) < 0; });
+    if (descending) std::reverse(records.begin(), records.end());
+    pl->head = pl->tail = nullptr;
+    for (TrackRecord* r : records) linkAtTail(pl, r);
+    pl->view->refill(pl->view->view, pl);
+}
+
+uint32_t trackCount(const Playlist* pl) {
+    uint32_t n = 0;
+    for (const TrackRecord* r = pl->head; r; r = r->next) ++n;
+    return n;
+}
+
+// --- active track and engine ----------------------------------------------------------
+
+void setActive(Playlist* pl, TrackRecord* r) {
+    if (r == pl->active) return;
+    if (pl->active && pl->active->detached) destroyTrack(pl->active);
+    pl->active = r;
+    pl->view->titleChanged(pl->view->view, r);
+    if (r && settings().ReadSelID3tag == 1) readTrackTags(r);
+    int32_t i = orderIndex(pl, r);
+    if (i >= 0) pl->current = static_cast<uint32_t>(i);
+    relabelOrder(pl);
+    if (r) std::snprintf(settings().RememberLastSong, kPathChars, "%s", r->path);
+}
+
+void playActive(Playlist* pl, int stopFirst) {
+    if (stopFirst == 1) pl->engine->post(pl->engine->engine, ENGCMD_STOP);
+    if (!pl->active) return;
+    pl->engine->postOpen(pl->engine->engine, pl->active->path);
+    pl->engine->post(pl->engine->engine, ENGCMD_PLAY);
+}
+
+TrackRecord* pickFromOrder(Playlist* pl) {
+    if (pl->current < pl->orderCount) return pl->order[pl->current];
+    if (!pl->active && settings().Shuffle) reshuffle(pl, 0);
+    return pl->orderCount ? pl->order[0] : nullptr;
+}
+
+TrackRecord* nextFromOrder(Playlist* pl) {
+    if (pl->active && pl->current < pl->orderCount && pl->order[pl->current] != pl->active)
+        return pl->order[pl->current];
+    if (pl->current < pl->orderCount) ++pl->current;
+    if (pl->current < pl->orderCount) return pl->order[pl->current];
+    if (settings().Repeat != 1) return nullptr;
+    if (settings().Shuffle) reshuffle(pl, 0);
+    return pl->orderCount ? pl->order[0] : nullptr;
+}
+
+TrackRecord* previousFromOrder(Playlist* pl) {
+    if (!pl->orderCount) return nullptr;
+    if (pl->current > 0) return pl->order[std::min(pl->current, pl->orderCount) - 1];
+    return settings().Repeat == 1 ? pl->order[pl->orderCount - 1] : pl->order[0];
+}
+
+// --- play order -----------------------------------------------------------------------
+
+void relabelOrder(Playlist* pl) {
+    for (uint32_t i = 0; i < pl->orderCount; ++i) label(pl, i);
+    pl->view->redraw(pl->view->view);
+}
+
+int32_t orderIndex(const Playlist* pl, const TrackRecord* r) {
+    if (!r) return -1;
+    for (uint32_t i = 0; i < pl->orderCount; ++i)
+        if (pl->order[i] == r) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void queueAtEnd(Playlist* pl, TrackRecord* r) {
+    if (!r || !growOrder(pl)) return;
+    if (pl->orderCount < pl->current) pl->current = pl->orderCount;
+    pl->order[pl->orderCount] = r;
+    label(pl, pl->orderCount++);
+    pl->view->redraw(pl->view->view);
+}
+
+void unstack(Playlist* pl, TrackRecord* r) {
+    clearLabel(r);
+    int32_t i = orderIndex(pl, r);
+    if (i >= 0) {
+        auto at = static_cast<uint32_t>(i);
+        std::memmove(pl->order + at, pl->order + at + 1, (pl->orderCount - at - 1) * sizeof(TrackRecord*));
+        --pl->orderCount;
+        if (at < pl->current) --pl->current;
+    }
+    relabelOrder(pl);
+    if (pl->orderCount == 0) freeOrder(pl);
+}
+
+void clearStack(Playlist* pl) {
+    for (uint32_t i = 0; i < pl->orderCount; ++i) clearLabel(pl->order[i]);
+    freeOrder(pl);
+    pl->view->redraw(pl->view->view);
+}
+
+void restackAll(Playlist* pl) {
+    pl->orderCount = pl->current = 0;
+    for (TrackRecord* r = pl->head; r; r = r->next) queueAtEnd(pl, r);
+    int32_t i = orderIndex(pl, pl->active);
+    if (i >= 0) pl->current = static_cast<uint32_t>(i);
+    relabelOrder(pl);
+}
+
+void reshuffle(Playlist* pl, int keepActiveFirst) {
+    uint32_t n = pl->orderCount;
+    if (!n) return;
+    // Fisher-Yates rather than a sort with a random comparison: every order is equally
+    // likely, and no sort is handed an inconsistent comparison.
+    for (uint32_t i = n - 1; i > 0; --i) std::swap(pl->order[i], pl->order[randomBelow(i + 1)]);
+    pl->current = 0;
+    if (pl->active) {
+        if (keepActiveFirst == 1) {
+            int32_t i = orderIndex(pl, pl->active);
+            if (i >= 0) std::swap(pl->order[i], pl->order[0]);
+        } else if (pl->order[0] == pl->active) {
+            std::swap(pl->order[0], pl->order[n - 1]);
+        }
+    }
+    relabelOrder(pl);
+}
+
+void truncateAfterCurrent(Playlist* pl) {
+    if (pl->orderCount && pl->current < pl->orderCount) cutOrder(pl, pl->current + 1);
+}
+
+void truncateAfter(Playlist* pl, TrackRecord* r) {
+    if (!pl->orderCount || pl->current >= pl->orderCount) return;
+    for (uint32_t a = pl->current; a < pl->orderCount; ++a) {
+        if (pl->order[a] == r) {
+            cutOrder(pl, a + 1);
+            return;
+        }
+    }
+}
+
+void playNext(Playlist* pl, TrackRecord* r) {
+    if (!r) return;
+    unstack(pl, r);
+    if (pl->current < pl->orderCount && pl->order && growOrder(pl)) {
+        uint32_t at = pl->current + 1;
+        std::memmove(pl->order + at + 1, pl->order + at, (pl->orderCount - at) * sizeof(TrackRecord*));
+        pl->order[at] = r;
+        ++pl->orderCount;
+        for (uint32_t i = at; i < pl->orderCount; ++i) label(pl, i);
+        pl->view->redraw(pl->view->view);
+        return;
+    }
+    queueAtEnd(pl, r);
+}
+
+// --- commands -------------------------------------------------------------------------
+
+void playCommand(Playlist* pl) {
+    setActive(pl, pickFromOrder(pl));
+    playActive(pl, 1);
+}
+
+void nextTrackCommand(Playlist* pl) {
+    setActive(pl, nextFromOrder(pl));
+    playActive(pl, 1);
+}
+
+void previousTrackCommand(Playlist* pl) {
+    setActive(pl, previousFromOrder(pl));
+    playActive(pl, 1);
+}
+
+void activateRecord(Playlist* pl, TrackRecord* r) {
+    if (!r) return;
+    if (orderIndex(pl, r) < 0) {
+        truncateAfterCurrent(pl);
+        queueAtEnd(pl, r);
+    }
+    setActive(pl, r);
+    setActive(pl, pickFromOrder(pl));
+    playActive(pl, 1);
+}
+
+void toggleShuffle(Playlist* pl) {
+    settings().Shuffle = !settings().Shuffle;
+    if (settings().Shuffle) reshuffle(pl, 0); else restackAll(pl);
+}
+
+uint32_t stackMenuEntries(const Playlist* pl, const TrackRecord* r) {
+    constexpr uint32_t kAlways = kStackClear | kStackRestackAll;
+    int32_t i = orderIndex(pl, r);
+    if (i < 0) return kStackPlayNow | kStackPlayNext | kStackQueueAtEnd | kAlways;
+    uint32_t stop = settings().Repeat ? (kStackRepeatAfterThis | kStackStopAfterThisRepeatOff) : kStackStopAfterThis;
+    auto at = static_cast<uint32_t>(i);
+    if (at < pl->current) return kStackPlayFromHere | kStackPlayNext | kStackUnstack | kStackQueueAtEnd | kAlways;
+    if (at == pl->current) return kStackPlayFromHere | stop | kAlways;
+    return kStackPlayFromHere | kStackPlayNext | kStackUnstack | stop | kStackQueueAtEnd | kAlways;
+}
+
+void runStackMenuEntry(Playlist* pl, StackMenuEntry entry, TrackRecord* r, TrackRecord* const* selected,
+                       int selectedCount) {
+    if (selectedCount <= 0) {
+        selected = &r;
+        selectedCount = 1;
+    }
+    switch (entry) {
+    case kStackPlayFromHere: {
+        int32_t i = orderIndex(pl, r);
+        if (i < 0) return;
+        pl->current = static_cast<uint32_t>(i);
+        relabelOrder(pl);
+        setActive(pl, pickFromOrder(pl));
+        playActive(pl, 1);
+        return;
+    }
+    case kStackPlayNow: {
+        truncateAfterCurrent(pl);
+        for (int k = 0; k < selectedCount; ++k) queueAtEnd(pl, selected[k]);
+        int32_t i = orderIndex(pl, selected[0]);
+        if (i >= 0) pl->current = static_cast<uint32_t>(i);
+        relabelOrder(pl);
+        setActive(pl, pickFromOrder(pl));
+        playActive(pl, 1);
+        return;
+    }
+    case kStackPlayNext:
+        for (int k = selectedCount - 1; k >= 0; --k) playNext(pl, selected[k]);
+        return;
+    case kStackUnstack:
+        for (int k = 0; k < selectedCount; ++k) unstack(pl, selected[k]);
+        return;
+    case kStackStopAfterThisRepeatOff:
+        settings().Repeat = 0;
+        pl->view->playerRedraw(pl->view->view);
+        [[fallthrough]];
+    case kStackRepeatAfterThis:
+    case kStackStopAfterThis:
+        truncateAfter(pl, r);
+        return;
+    case kStackQueueAtEnd:
+        for (int k = 0; k < selectedCount; ++k) {
+            unstack(pl, selected[k]);
+            queueAtEnd(pl, selected[k]);
+        }
+        return;
+    case kStackClear:
+        clearStack(pl);
+        return;
+    case kStackRestackAll:
+        restackAll(pl);
+        return;
+    }
+}
+
+}  // namespace quorbel

@@ -1,0 +1,153 @@
+// The playlist model: tracks in list order, the active track, the play order ("stack"),
+// shuffle, repeat, sorting and the only-once rule. Portable; the engine, the windows and
+// the worker thread are reached through the small link tables below.
+//
+// Threads: every operation runs on the user-interface thread. The worker thread reads
+// nothing but `generation`, through the pointer its link is started with.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "tags/track_record.h"
+
+namespace quorbel {
+
+struct Playlist;
+
+// The playlist view and the player's title display. The window code installs its own;
+// until then every slot does nothing. Called on the user-interface thread only.
+struct PlaylistView {
+    void* view;
+    void (*beginUpdate)(void* view);  // nested pairs; lay out and redraw at the outermost end
+    void (*endUpdate)(void* view);
+    int32_t (*appendRow)(void* view, TrackRecord* record);  // row index of the new last row
+    void (*removeRow)(void* view, int32_t row);
+    void (*clearRows)(void* view);
+    void (*refill)(void* view, const Playlist* playlist);  // rows rebuilt from the list order
+    void (*redraw)(void* view);  // stack texts changed; cheap, may be called often
+    void (*titleChanged)(void* view, const TrackRecord* active);  // the player's title strip
+    void (*playerRedraw)(void* view);                            // a switch (Repeat) changed
+};
+
+// What the model needs of the engine. Installed once the engine runs (playlist_win.cpp).
+struct PlaylistEngine {
+    void* engine;
+    int (*post)(void* engine, uint32_t command);       // a command without payload
+    int (*postOpen)(void* engine, const char* path);   // ENGCMD_OPEN with a heap copy
+    int (*isSupported)(void* engine, const char* path);  // some decoder takes its extension
+};
+
+// The background reader. Until the worker thread exists this link takes nothing, and
+// addFile reads every record on the calling thread.
+struct PlaylistWorker {
+    void* worker;
+    // 1 when the record was handed over; from then on the worker owns it until it comes
+    // back through receiveBatch.
+    int (*queueRead)(void* worker, TrackRecord* record, int32_t generation);
+    // Make the record active once it has been appended (after a queueRead of it).
+    void (*queueActivate)(void* worker, TrackRecord* record, int32_t generation);
+    // Reshuffle once every read queued so far has come back. 1 when taken.
+    int (*queueShuffle)(void* worker);
+    // destroyPlaylist: end the thread and destroy whatever it still holds.
+    void (*stop)(void* worker);
+};
+
+inline constexpr int kBatchRecords = 32;
+
+// Records coming back from the worker, created and freed by the pair below.
+struct TrackBatch {
+    int32_t count;
+    TrackRecord* records[kBatchRecords];
+    int32_t generations[kBatchRecords];
+};
+TrackBatch* createTrackBatch();
+void destroyTrackBatch(TrackBatch* batch);  // destroys the records still in it, too
+
+inline constexpr uint32_t kOrderGrowth = 32;
+inline constexpr int kLastSongChars = 256;
+
+struct PathIndex;  // case-folded paths of the list, for the only-once rule
+
+struct Playlist {
+    TrackRecord* head;
+    TrackRecord* tail;
+    TrackRecord* active;
+    TrackRecord** order;
+    uint32_t orderCount;
+    uint32_t orderCapacity;
+    uint32_t current;
+    uint32_t uiThreadId;
+    std::atomic<int32_t> generation;
+    int32_t readNextInForeground;
+    int32_t findLastSong;
+    const PlaylistView* view;
+    const PlaylistEngine* engine;
+    const PlaylistWorker* worker;
+    PathIndex* paths;
+};
+
+Playlist* createPlaylist();
+void destroyPlaylist(Playlist* playlist);
+// Null restores the do-nothing link.
+void setPlaylistView(Playlist* playlist, const PlaylistView* view);
+void setPlaylistEngine(Playlist* playlist, const PlaylistEngine* engine);
+void setPlaylistWorker(Playlist* playlist, const PlaylistWorker* worker);
+
+// List operations.
+void clearPlaylist(Playlist* playlist);
+void addFile(Playlist* playlist, const char* pathOrUrl, const char* title);
+void appendTrack(Playlist* playlist, TrackRecord* record, int32_t recordGeneration);
+void receiveBatch(Playlist* playlist, TrackBatch* batch);  // frees the batch
+void removeTrack(Playlist* playlist, TrackRecord* record);
+void removeDuplicates(Playlist* playlist);
+void moveBefore(Playlist* playlist, TrackRecord* target, TrackRecord* moved);
+void moveAfter(Playlist* playlist, TrackRecord* target, TrackRecord* moved);
+void sortPlaylist(Playlist* playlist, int column, int descending);
+uint32_t trackCount(const Playlist* playlist);
+
+// Active track and engine.
+void setActive(Playlist* playlist, TrackRecord* record);
+void playActive(Playlist* playlist, int stopFirst);
+TrackRecord* pickFromOrder(Playlist* playlist);
+TrackRecord* nextFromOrder(Playlist* playlist);
+TrackRecord* previousFromOrder(Playlist* playlist);
+
+// Play-order operations; each leaves the stack texts right and redraws the view.
+void relabelOrder(Playlist* playlist);
+void queueAtEnd(Playlist* playlist, TrackRecord* record);
+void unstack(Playlist* playlist, TrackRecord* record);
+void clearStack(Playlist* playlist);
+void restackAll(Playlist* playlist);
+void reshuffle(Playlist* playlist, int keepActiveFirst);
+void truncateAfterCurrent(Playlist* playlist);
+void truncateAfter(Playlist* playlist, TrackRecord* record);
+void playNext(Playlist* playlist, TrackRecord* record);
+int32_t orderIndex(const Playlist* playlist, const TrackRecord* record);  // first, or -1
+
+// The user's commands as the player and playlist windows issue them.
+void playCommand(Playlist* playlist);      // Play when not paused
+void nextTrackCommand(Playlist* playlist);
+void previousTrackCommand(Playlist* playlist);
+void activateRecord(Playlist* playlist, TrackRecord* record);  // double click on a row
+void toggleShuffle(Playlist* playlist);
+
+// The stack menu of a row: which entries it offers, and what each does. `selected` are the
+// selected rows' records in row order.
+enum StackMenuEntry : uint32_t {
+    kStackPlayFromHere = 1u << 0,
+    kStackPlayNow = 1u << 1,
+    kStackPlayNext = 1u << 2,
+    kStackUnstack = 1u << 3,
+    kStackRepeatAfterThis = 1u << 4,
+    kStackStopAfterThis = 1u << 5,
+    kStackStopAfterThisRepeatOff = 1u << 6,
+    kStackQueueAtEnd = 1u << 7,
+    kStackClear = 1u << 8,
+    kStackRestackAll = 1u << 9,
+};
+uint32_t stackMenuEntries(const Playlist* playlist, const TrackRecord* record);
+void runStackMenuEntry(Playlist* playlist, StackMenuEntry entry, TrackRecord* record,
+                       TrackRecord* const* selected, int selectedCount);
+
+}  // namespace quorbel

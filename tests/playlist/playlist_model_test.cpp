@@ -1,0 +1,386 @@
+// The list side of the playlist: adding and the only-once rule, rows, removing the playing
+// track, clearing while the worker still holds records, sorting each column, moving.
+#include <gtest/gtest.h>
+
+#include "playlist_fakes.h"
+
+namespace quorbel::test {
+namespace {
+
+std::string titles(const Playlist* pl) {
+    std::string out;
+    for (const TrackRecord* r = pl->head; r; r = r->next) out += (out.empty() ? "" : " ") + std::string(r->title);
+    return out;
+}
+
+TEST(AddFile, TakesSupportedFilesAndEveryUrlOnly) {
+    quietSettings();
+    struct Row {
+        const char* path;
+        const char* title;  // nullptr: not added
+    };
+    const Row rows[] = {
+        {"song.mp3", "song"},
+        {"Song.OGG", "Song"},
+        {"notes.txt", nullptr},
+        {"noextension", nullptr},
+        {"list.m3u", nullptr},
+        {"other.PLS", nullptr},
+        {"http://radio.example:8000/stream", "http://radio.example:8000/stream"},
+        {"HTTPS://host.example/a.php", "a"},  // only "http://" keeps the whole text
+        {"ftp://host.example/x.bin", "x"},
+        {"http://host/hits.m3u", nullptr},
+        {"dots.in.name.wav", "dots.in.name"},
+    };
+    for (const Row& row : rows) {
+        PlaylistRig rig;
+        addFile(rig.pl, row.path, nullptr);
+        if (!row.title) {
+            EXPECT_EQ(rig.pl->head, nullptr) << row.path;
+            continue;
+        }
+        ASSERT_NE(rig.pl->head, nullptr) << row.path;
+        EXPECT_STREQ(rig.pl->head->title, row.title) << row.path;
+        EXPECT_EQ(rig.pl->head->row, 0);
+        EXPECT_EQ(rig.view.rows.size(), 1u);
+    }
+}
+
+TEST(AddFile, GivenTitleWinsOverTheFileName) {
+    quietSettings();
+    PlaylistRig rig;
+    addFile(rig.pl, "track01.mp3", "Opening Theme");
+    addFile(rig.pl, "track02.mp3", "");
+    EXPECT_EQ(titles(rig.pl), "Opening Theme track02");
+}
+
+TEST(FileOnce, SamePathInOtherCaseIsAddedOnce) {
+    quietSettings();
+    PlaylistRig rig;
+    for (const char* p : {"Dir/A.mp3", "dir/a.MP3", "DIR/A.MP3", "dir/b.mp3"}) addFile(rig.pl, p, nullptr);
+    EXPECT_EQ(trackCount(rig.pl), 2u);
+    EXPECT_EQ(rig.pl->orderCount, 2u);
+}
+
+TEST(FileOnce, SwitchingOnRemovesEveryLaterCopy) {
+    quietSettings();
+    settings().Fileonce = 0;
+    PlaylistRig rig;
+    for (const char* p : {"a.mp3", "b.mp3", "A.mp3", "c.mp3", "a.MP3", "B.mp3", "a.mp3"}) addFile(rig.pl, p, nullptr);
+    ASSERT_EQ(trackCount(rig.pl), 7u);
+    settings().Fileonce = 1;
+    removeDuplicates(rig.pl);
+    EXPECT_EQ(titles(rig.pl), "a b c");
+    EXPECT_EQ(rig.pl->orderCount, 3u);
+    int row = 0;
+    for (TrackRecord* r = rig.pl->head; r; r = r->next, ++row) {
+        EXPECT_EQ(r->row, row);
+        EXPECT_EQ(rig.view.rows[static_cast<size_t>(row)], r);
+    }
+    // A removed copy frees its path for nothing else: adding it again is refused.
+    addFile(rig.pl, "A.MP3", nullptr);
+    EXPECT_EQ(trackCount(rig.pl), 3u);
+    // And removing the last copy lets it in again.
+    removeTrack(rig.pl, rig.find("a"));
+    addFile(rig.pl, "A.MP3", nullptr);
+    EXPECT_EQ(titles(rig.pl), "b c A");
+}
+
+TEST(RemoveTrack, FollowingRowsMoveUp) {
+    quietSettings();
+    PlaylistRig rig;
+    for (const char* p : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) addFile(rig.pl, p, nullptr);
+    removeTrack(rig.pl, rig.find("b"));
+    EXPECT_EQ(titles(rig.pl), "a c d");
+    EXPECT_EQ(rig.find("c")->row, 1);
+    EXPECT_EQ(rig.find("d")->row, 2);
+    EXPECT_EQ(rig.view.rows.size(), 3u);
+}
+
+TEST(RemoveTrack, ThePlayingTrackStaysAliveUntilAnotherBecomesActive) {
+    quietSettings();
+    PlaylistRig rig;
+    for (const char* p : {"a.mp3", "b.mp3", "c.mp3"}) addFile(rig.pl, p, nullptr);
+    TrackRecord* playing = rig.find("b");
+    activateRecord(rig.pl, playing);
+    removeTrack(rig.pl, playing);
+    EXPECT_EQ(rig.pl->active, playing);
+    EXPECT_EQ(playing->detached, 1);
+    EXPECT_EQ(playing->row, -1);
+    EXPECT_EQ(playing->next, nullptr);
+    EXPECT_EQ(playing->stackOffset, kNotInOrder);
+    EXPECT_STREQ(playing->title, "b");  // still readable: the sanitizer would object otherwise
+    EXPECT_EQ(titles(rig.pl), "a c");
+    // Removing it a second time changes nothing.
+    removeTrack(rig.pl, playing);
+    EXPECT_EQ(trackCount(rig.pl), 2u);
+    activateRecord(rig.pl, rig.find("a"));  // destroys it; the leak check proves it was freed once
+    EXPECT_EQ(rig.pl->active, rig.find("a"));
+}
+
+TEST(ClearPlaylist, KeepsThePlayingTrackUntilTheNextSetActive) {
+    quietSettings();
+    PlaylistRig rig;
+    for (const char* p : {"a.mp3", "b.mp3"}) addFile(rig.pl, p, nullptr);
+    activateRecord(rig.pl, rig.find("b"));
+    TrackRecord* playing = rig.pl->active;
+    int32_t before = rig.pl->generation;
+    clearPlaylist(rig.pl);
+    EXPECT_EQ(rig.pl->generation, before + 1);
+    EXPECT_EQ(rig.pl->head, nullptr);
+    EXPECT_EQ(rig.pl->orderCount, 0u);
+    EXPECT_EQ(rig.view.rows.size(), 0u);
+    EXPECT_EQ(rig.pl->active, playing);
+    EXPECT_EQ(playing->detached, 1);
+    EXPECT_EQ(playing->row, -1);
+    addFile(rig.pl, "b.mp3", nullptr);  // the only-once rule forgot the cleared list
+    EXPECT_EQ(trackCount(rig.pl), 1u);
+    setActive(rig.pl, rig.pl->head);
+    EXPECT_NE(rig.pl->active, playing);
+}
+
+TEST(ClearPlaylist, DetachedPlayingTrackIsFreedWithThePlaylist) {
+    quietSettings();
+    PlaylistRig rig;
+    addFile(rig.pl, "a.mp3", nullptr);
+    activateRecord(rig.pl, rig.pl->head);
+    clearPlaylist(rig.pl);
+    clearPlaylist(rig.pl);  // twice: the detached record is not unlinked again
+    EXPECT_EQ(rig.pl->active->detached, 1);
+}  // destroyPlaylist frees it; the leak check would report it otherwise
+
+TEST(Worker, RecordsQueuedBeforeAClearAreDestroyedOnArrival) {
+    quietSettings();
+    settings().ReadID3tag = 1;
+    FakeWorker worker;
+    PlaylistRig rig;
+    setPlaylistWorker(rig.pl, &worker.link);
+    for (int i = 0; i < 40; ++i) addFile(rig.pl, ("old" + std::to_string(i) + ".mp3").c_str(), nullptr);
+    EXPECT_EQ(rig.pl->head, nullptr);  // all with the worker
+    clearPlaylist(rig.pl);
+    addFile(rig.pl, "new.mp3", nullptr);
+    ASSERT_EQ(worker.reads.size(), 41u);
+    worker.deliver(rig.pl);
+    EXPECT_EQ(titles(rig.pl), "new");
+    EXPECT_EQ(rig.view.depth, 0);
+}
+
+TEST(Worker, ForegroundFlagReadsOneRecordAtOnce) {
+    quietSettings();
+    settings().ReadID3tag = 1;
+    FakeWorker worker;
+    PlaylistRig rig;
+    setPlaylistWorker(rig.pl, &worker.link);
+    rig.pl->readNextInForeground = 1;
+    addFile(rig.pl, "first.mp3", nullptr);
+    addFile(rig.pl, "second.mp3", nullptr);
+    EXPECT_EQ(titles(rig.pl), "first");
+    EXPECT_EQ(worker.reads.size(), 1u);
+    EXPECT_EQ(rig.pl->readNextInForeground, 0);
+    worker.deliver(rig.pl);
+    EXPECT_EQ(titles(rig.pl), "first second");
+}
+
+TEST(Worker, LastSongIsActivatedThroughTheWorkerOrAtOnce) {
+    quietSettings();
+    for (int background = 0; background < 2; ++background) {
+        settings().ReadID3tag = background;
+        std::snprintf(settings().RememberLastSong, kPathChars, "%s", "c:\\music\\PROBE.mp3");
+        FakeWorker worker;
+        PlaylistRig rig;
+        setPlaylistWorker(rig.pl, &worker.link);
+        rig.pl->findLastSong = 1;
+        addFile(rig.pl, "C:\\Music\\other.mp3", nullptr);
+        addFile(rig.pl, "C:\\Music\\Sub\\..\\probe.mp3", nullptr);
+        addFile(rig.pl, "C:\\Music\\last.mp3", nullptr);
+        if (background) {
+            ASSERT_EQ(worker.activations.size(), 1u);
+            EXPECT_EQ(worker.activations[0], worker.reads[1].record);
+            worker.deliver(rig.pl);
+            EXPECT_EQ(rig.pl->active, nullptr);  // until the worker answers
+        } else {
+            ASSERT_NE(rig.pl->active, nullptr);
+            EXPECT_EQ(baseName(rig.pl->active->path), "probe.mp3");
+            EXPECT_EQ(rig.pl->order[rig.pl->current], rig.pl->active);
+        }
+    }
+}
+
+TEST(SetActive, RemembersThePathAndRebuildsTheTitle) {
+    quietSettings();
+    PlaylistRig rig;
+    addFile(rig.pl, "a.mp3", nullptr);
+    setActive(rig.pl, rig.pl->head);
+    EXPECT_STREQ(settings().RememberLastSong, rig.pl->head->path);
+    EXPECT_EQ(rig.view.titles, 1);
+    setActive(rig.pl, rig.pl->head);  // already active: nothing
+    EXPECT_EQ(rig.view.titles, 1);
+    setActive(rig.pl, nullptr);
+    EXPECT_EQ(rig.view.titles, 2);
+}
+
+TEST(PlayActive, PostsStopOpenPlay) {
+    quietSettings();
+    PlaylistRig rig;
+    playActive(rig.pl, 1);
+    EXPECT_EQ(rig.engine.log, "STOP");  // nothing active: only stop
+    addFile(rig.pl, "a.mp3", nullptr);
+    setActive(rig.pl, rig.pl->head);
+    rig.engine.log.clear();
+    playActive(rig.pl, 0);
+    EXPECT_EQ(rig.engine.log, "OPEN:a.mp3 PLAY");
+}
+
+TEST(PlayOrderOps, UnstackAtCurrentLeavesTheFollowingRecordCurrent) {
+    quietSettings();
+    PlaylistRig rig;
+    for (const char* p : {"a.mp3", "b.mp3", "c.mp3"}) addFile(rig.pl, p, nullptr);
+    setActive(rig.pl, rig.find("b"));
+    unstack(rig.pl, rig.find("b"));
+    EXPECT_EQ(rig.pl->current, 1u);
+    EXPECT_STREQ(rig.find("c")->stackText, ">>>");
+    unstack(rig.pl, rig.find("a"));
+    unstack(rig.pl, rig.find("c"));
+    EXPECT_EQ(rig.pl->order, nullptr);  // the empty order frees its array
+    EXPECT_EQ(rig.pl->orderCapacity, 0u);
+}
+
+TEST(PlayOrderOps, OrderGrowsInStepsOf32) {
+    quietSettings();
+    PlaylistRig rig;
+    for (int i = 0; i < 100; ++i) addFile(rig.pl, ("t" + std::to_string(i) + ".mp3").c_str(), nullptr);
+    EXPECT_EQ(rig.pl->orderCount, 100u);
+    EXPECT_EQ(rig.pl->orderCapacity % 32, 0u);
+    EXPECT_GT(rig.pl->orderCapacity, 100u);
+    EXPECT_STREQ(rig.pl->order[99]->stackText, "99");
+}
+
+// --- sorting ------------------------------------------------------------------------
+
+struct Tags {
+    const char* name;
+    const char* title;
+    const char* artist;
+    const char* album;
+    const char* year;
+    int track;  // -1 none
+    const char* comment;
+    int genre;  // -1 none
+    uint32_t length;
+};
+
+const Tags kTags[] = {
+    {"p", "beta", "Zed", "Two", "1999", 2, "x", 17, 200},
+    {"q", "Alpha", "adams", "One", "2001", -1, nullptr, 0, 30},
+    {"r", nullptr, "Adams", "One", "1999", 1, "a", 17, 200},
+    {"s", "alpha", nullptr, nullptr, nullptr, 3, "X", -1, 0},
+    {"t", "Gamma", "adams", "one", "2001", 1, "b", 8, 5},
+};
+
+TrackRecord* taggedTrack(Playlist* pl, const Tags& t) {
+    addFile(pl, (std::string(t.name) + ".mp3").c_str(), nullptr);
+    TrackRecord* r = pl->tail;
+    freeText(r->title);
+    r->title = copyText(t.title);
+    r->artist = copyText(t.artist);
+    r->album = copyText(t.album);
+    r->year = copyText(t.year);
+    r->comment = copyText(t.comment);
+    r->trackNumber = t.track < 0 ? kNoTrackNumber : static_cast<uint8_t>(t.track);
+    r->genre = t.genre < 0 ? kNoGenre : static_cast<uint8_t>(t.genre);
+    r->trackLength = t.length;
+    return r;
+}
+
+std::string names(const Playlist* pl) {
+    std::string out;
+    for (const TrackRecord* r = pl->head; r; r = r->next) out += baseName(r->path).substr(0, 1);
+    return out;
+}
+
+TEST(SortPlaylist, EachColumnWithItsTieBreaks) {
+    quietSettings();
+    struct Row {
+        int column;
+        const char* ascending;
+    };
+    const Row rows[] = {
+        {1, "rqspt"},   // absent first; "Alpha" and "alpha" tie and keep their order
+        {2, "sqrtp"},   // artist (absent first), then album, track number (none first), path
+        {3, "sqrtp"},   // album "One"/"one" tie: track none (q) first, then r and t by path
+        {4, "srpqt"},   // year, then the artist chain
+        {5, "qrtps"},   // track number, none first, then path
+        {6, "qrtsp"},   // comment: absent, "a", "b", then the "x"/"X" tie by the artist chain
+        {7, "sqtrp"},   // genre name: none, Blues, Disco, then the Reggae tie by artist
+        {8, "pqrst"},
+        {9, "pqrst"},
+        {10, "stqpr"},  // length, ties keep order
+    };
+    for (const Row& row : rows) {
+        PlaylistRig rig;
+        for (const Tags& t : kTags) taggedTrack(rig.pl, t);
+        sortPlaylist(rig.pl, row.column, 0);
+        EXPECT_EQ(names(rig.pl), row.ascending) << "column " << row.column;
+        EXPECT_EQ(rig.pl->tail->next, nullptr);
+        EXPECT_EQ(rig.pl->head->prev, nullptr);
+        EXPECT_EQ(rig.view.rows.front(), rig.pl->head);  // the view was refilled
+        std::string reversed(row.ascending);
+        std::reverse(reversed.begin(), reversed.end());
+        sortPlaylist(rig.pl, row.column, 1);
+        EXPECT_EQ(names(rig.pl), reversed) << "column " << row.column << " descending";
+    }
+}
+
+TEST(SortPlaylist, YearTwiceReversesAndAThirdTimeRestores) {
+    quietSettings();
+    PlaylistRig rig;
+    const char* years[] = {"1984", "2010", "1969", "1999"};
+    const char* nameOf[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) taggedTrack(rig.pl, Tags{nameOf[i], nullptr, nullptr, nullptr, years[i], -1, nullptr, -1, 0});
+    sortPlaylist(rig.pl, 4, 0);
+    EXPECT_EQ(names(rig.pl), "cadb");
+    sortPlaylist(rig.pl, 4, 1);
+    EXPECT_EQ(names(rig.pl), "bdac");
+    sortPlaylist(rig.pl, 4, 0);
+    EXPECT_EQ(names(rig.pl), "cadb");
+}
+
+TEST(SortPlaylist, StackColumnPutsRecordsOutOfTheOrderLastAndNeverDescends) {
+    quietSettings();
+    PlaylistRig rig;
+    for (const char* p : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) addFile(rig.pl, p, nullptr);
+    setActive(rig.pl, rig.find("c"));
+    unstack(rig.pl, rig.find("b"));
+    playNext(rig.pl, rig.find("a"));  // order c a d: a -> 1, d -> 2, b out
+    sortPlaylist(rig.pl, 0, 1);
+    EXPECT_EQ(titles(rig.pl), "c a d b");
+    EXPECT_EQ(orderIndex(rig.pl, rig.find("c")), 0);  // the play order is untouched
+}
+
+TEST(MoveTrack, BeforeAndAfterRelinkTheList) {
+    quietSettings();
+    struct Row {
+        bool before;
+        const char* target;
+        const char* moved;
+        const char* result;
+    };
+    const Row rows[] = {
+        {true, "a", "d", "d a b c"}, {true, "c", "a", "b a c d"}, {false, "d", "a", "b c d a"},
+        {false, "a", "d", "a d b c"}, {true, "b", "b", "a b c d"},
+    };
+    for (const Row& row : rows) {
+        PlaylistRig rig;
+        for (const char* p : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) addFile(rig.pl, p, nullptr);
+        TrackRecord* target = rig.find(row.target);
+        TrackRecord* moved = rig.find(row.moved);
+        if (row.before) moveBefore(rig.pl, target, moved); else moveAfter(rig.pl, target, moved);
+        EXPECT_EQ(titles(rig.pl), row.result);
+        std::string back;
+        for (TrackRecord* r = rig.pl->tail; r; r = r->prev) back = std::string(r->title) + (back.empty() ? "" : " ") + back;
+        EXPECT_EQ(back, row.result);
+    }
+}
+
+}  // namespace
+}  // namespace quorbel::test
