@@ -1,0 +1,96 @@
+// Folder scans and drops. Paths that would not fit the platform's path limit are skipped:
+// nothing could open them, and the limit also ends the descent into looping links.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "playlist/add_files.h"
+#include "playlist/playlist_files.h"
+
+namespace quorbel {
+
+namespace {
+
+void messageBoxError(const char* text, const char* caption) {
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+}
+
+FolderErrorBox errorBox = messageBoxError;
+
+bool lessNoCase(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
+
+struct FindDeleter {
+    void operator()(HANDLE h) const { FindClose(h); }
+};
+using FindHandle = std::unique_ptr<void, FindDeleter>;
+
+}  // namespace
+
+void setFolderErrorBox(FolderErrorBox box) { errorBox = box ? box : messageBoxError; }
+
+void addFolder(Playlist* pl, const char* folderPath) {
+    std::string path = folderPath ? folderPath : "";
+    if (path.size() > 1 && path.back() == '\\') path.pop_back();
+    // Unreadable attributes count as a folder here; the scan below reports it.
+    DWORD attributes = path.empty() ? 0 : GetFileAttributesA(path.c_str());
+    if (path.empty() || (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+        errorBox(kNotValidDirectoryText, path.c_str());
+        return;
+    }
+    std::string pattern = path == "\\" ? "\\*.*" : path + "\\*.*";
+    if (path != "\\") path += '\\';
+    WIN32_FIND_DATAA found;
+    HANDLE first = pattern.size() < MAX_PATH ? FindFirstFileA(pattern.c_str(), &found) : INVALID_HANDLE_VALUE;
+    if (first == INVALID_HANDLE_VALUE) {
+        errorBox(kScanFailedText, path.c_str());
+        return;
+    }
+    FindHandle scan(first);
+    std::vector<std::string> files, folders;
+    do {
+        if (found.cFileName[0] == '.') continue;
+        std::string full = path + found.cFileName;
+        if (full.size() >= MAX_PATH) continue;
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders : files).push_back(std::move(full));
+    } while (FindNextFileA(scan.get(), &found));
+    scan.reset();
+    std::sort(files.begin(), files.end(), lessNoCase);
+    std::sort(folders.begin(), folders.end(), lessNoCase);
+    for (const std::string& f : files) readPlaylistFile(pl, f.c_str());
+    for (const std::string& f : folders) addFolder(pl, f.c_str());
+}
+
+void addDroppedFiles(Playlist* pl, void* dropHandle) {
+    auto drop = static_cast<HDROP>(dropHandle);
+    std::vector<std::string> paths;
+    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        char path[MAX_PATH];
+        if (DragQueryFileA(drop, i, path, MAX_PATH)) paths.emplace_back(path);
+    }
+    DragFinish(drop);
+    std::sort(paths.begin(), paths.end(), lessNoCase);
+    pl->view->beginUpdate(pl->view->view);
+    for (const std::string& p : paths) {
+        DWORD attributes = GetFileAttributesA(p.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            addFolder(pl, p.c_str());
+            Settings& s = settings();
+            std::snprintf(s.Directory, sizeof s.Directory, "%s", p.c_str());
+        } else {
+            readPlaylistFile(pl, p.c_str());
+        }
+    }
+    pl->view->endUpdate(pl->view->view);
+    // Without a worker every dropped track is in the list already.
+    if (settings().Shuffle && !pl->worker->queueShuffle(pl->worker->worker)) reshuffle(pl, 1);
+}
+
+}  // namespace quorbel

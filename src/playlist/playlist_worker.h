@@ -1,0 +1,52 @@
+// The playlist worker: reads tags and lengths of queued records off the user-interface
+// thread and hands them back in batches. The message handling here is portable; the
+// thread, its queue and the notes window live in playlist_worker_win.cpp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "playlist/playlist.h"
+
+namespace quorbel {
+
+// Commands in the worker's own thread queue.
+inline constexpr uint32_t PLWORK_QUIT = 0x8001;      // end the thread
+inline constexpr uint32_t PLWORK_READ = 0x8002;      // wParam generation, lParam TrackRecord
+inline constexpr uint32_t PLWORK_SHUFFLE = 0x8003;   // reshuffle once the reads before it are back
+inline constexpr uint32_t PLWORK_ACTIVATE = 0x8004;  // wParam generation, lParam TrackRecord
+
+// Results for the user-interface thread.
+inline constexpr uint32_t PLNOTE_BATCH = 0x8201;     // wParam TrackBatch (the receiver frees it)
+inline constexpr uint32_t PLNOTE_SHUFFLE = 0x8202;
+inline constexpr uint32_t PLNOTE_ACTIVATE = 0x8203;  // wParam TrackRecord, lParam its generation
+
+// Where the worker's results go and what it may ask of its own queue. Worker thread only.
+struct WorkerOutbox {
+    void* target;
+    // 1 when the note was taken; on 0 a batch stays the worker's, which destroys it.
+    int (*post)(void* target, uint32_t note, uintptr_t wParam, intptr_t lParam);
+    // Nonzero while another PLWORK_READ waits in the worker's queue.
+    int (*readsWaiting)(void* target);
+};
+
+struct WorkerState {
+    const std::atomic<int32_t>* generation;  // the playlist's, read without a lock
+    const WorkerOutbox* outbox;
+    TrackBatch* pending;  // the worker's until posted
+};
+
+// One command; 0 when the thread is to end (PLWORK_QUIT or an unknown message).
+int handleWorkerMessage(WorkerState* state, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// On leaving the thread: the pending batch and its records are destroyed.
+void finishWorker(WorkerState* state);
+// A command left in the queue after the thread stopped reading it: the record of a
+// PLWORK_READ is destroyed (a PLWORK_ACTIVATE names a record a read already owns).
+void discardWorkerMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// The user-interface side: one note handled against the playlist; 0 when it is no note.
+int dispatchPlaylistNote(Playlist* playlist, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// A note that will never be handled (shutdown): its batch is destroyed with its records.
+void discardPlaylistNote(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+}  // namespace quorbel
