@@ -65,7 +65,8 @@ int handleWorkerMessage(WorkerState* s, uint32_t message, uintptr_t wParam, intp
     case PLWORK_READ: onRead(s, generationOf(wParam), recordOf(lParam)); return 1;
     case PLWORK_SHUFFLE: s->outbox->post(s->outbox->target, PLNOTE_SHUFFLE, 0, 0); return 1;
     case PLWORK_ACTIVATE: onActivate(s, generationOf(wParam), recordOf(lParam)); return 1;
-    default: return 0;
+    case PLWORK_QUIT: return 0;
+    default: return 1;  // nobody else posts here; a stray message must not end the reads
     }
 }
 

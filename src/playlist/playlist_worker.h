@@ -36,7 +36,7 @@ struct WorkerState {
     TrackBatch* pending;  // the worker's until posted
 };
 
-// One command; 0 when the thread is to end (PLWORK_QUIT or an unknown message).
+// One command; 0 on PLWORK_QUIT, when the thread is to end. Other messages are ignored.
 int handleWorkerMessage(WorkerState* state, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // On leaving the thread: the pending batch and its records are destroyed.
 void finishWorker(WorkerState* state);

@@ -172,10 +172,11 @@ TEST_F(WorkerTest, ShuffleIsAnsweredAfterTheBatchesBeforeIt) {
 }
 
 // Quit with a batch pending and a read still queued behind it: all of it is destroyed
-// (the rig's destructor plays the thread's exit).
+// (the rig's destructor plays the thread's exit). A stray message before it ends nothing.
 TEST_F(WorkerTest, QuitFreesPendingAndQueuedRecords) {
     WorkerRig rig;
     for (int i = 0; i < 10; ++i) rig.read(std::to_string(i) + ".mp3", 0);
+    rig.post(0x0400);
     rig.post(PLWORK_QUIT);
     rig.read("late.mp3", 0);
     EXPECT_EQ(rig.run(), 0);
