@@ -9,7 +9,9 @@
 
 using namespace quorbel;
 
-static bool sameText(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
+static bool sameText(const char* a, const char* b) {
+    return (!a && !b) || (a && b && std::strcmp(a, b) == 0);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryTagFile file(data, size);
@@ -24,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             !sameText(r->comment, back->comment) || r->genre != back->genre)
             std::abort();
         // v1.1 keeps its track number; plain v1 has none either way.
-        if (r->trackNumber != back->trackNumber && !(r->comment && std::strlen(r->comment) > 28)) std::abort();
+        if (r->trackNumber != back->trackNumber && !(r->comment && std::strlen(r->comment) > 28))
+            std::abort();
         destroyTrack(back);
     }
     destroyTrack(r);

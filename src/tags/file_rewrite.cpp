@@ -32,8 +32,7 @@ bool writeBytes(TagFile& to, int64_t& out, const uint8_t* bytes, size_t n) {
 
 }  // namespace
 
-int rewriteFile(TagFileSystem& files, const char* path, TagFilePtr& file, const Splice* splices,
-                int count) {
+int rewriteFile(TagFileSystem& files, const char* path, TagFilePtr& file, const Splice* splices, int count) {
     int64_t size = file ? file->size() : -1;
     if (size < 0) return 0;
     bool sameLength = true;

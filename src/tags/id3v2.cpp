@@ -15,17 +15,26 @@ namespace {
 
 constexpr uint8_t kTagUnsync = 0x80, kTagExtended = 0x40, kTagFooter = 0x10;
 // Format flags (second flag byte) of a frame.
-constexpr uint8_t kV4Grouping = 0x40, kV4Compressed = 0x08, kV4Encrypted = 0x04,
-                  kV4Unsync = 0x02, kV4DataLength = 0x01;
+constexpr uint8_t kV4Grouping = 0x40, kV4Compressed = 0x08, kV4Encrypted = 0x04, kV4Unsync = 0x02,
+                  kV4DataLength = 0x01;
 constexpr uint8_t kV3Compressed = 0x80, kV3Encrypted = 0x40, kV3Grouping = 0x20;
 constexpr uint32_t kSynchsafeLimit = 1u << 28;
+constexpr uint32_t kWholeTagRead = 256 * 1024;
 
-enum Field { kTitleField, kArtistField, kAlbumField, kYearField, kCommentField, kGenreField,
-             kTrackField, kLengthField, kFieldCount };
+enum Field {
+    kTitleField,
+    kArtistField,
+    kAlbumField,
+    kYearField,
+    kCommentField,
+    kGenreField,
+    kTrackField,
+    kLengthField,
+    kFieldCount
+};
 
 // The frames the record maps to, in the order the writer puts them.
-constexpr char kFrameIds[kFieldCount][5] = {"TIT2", "TPE1", "TALB", "TYER",
-                                            "TENC", "TCON", "TRCK", "TLEN"};
+constexpr char kFrameIds[kFieldCount][5] = {"TIT2", "TPE1", "TALB", "TYER", "TENC", "TCON", "TRCK", "TLEN"};
 // v2.4 keeps the year in TDRC: read it as the year, and drop it when writing TYER so that
 // v2.4 readers do not keep showing the old year.
 constexpr char kRecordingTime[5] = "TDRC";
@@ -67,25 +76,36 @@ void replaceText(char*& field, const char* text, int n) {
 
 void applyText(TrackRecord* r, int field, const char* text, int n) {
     switch (field) {
-    case kTitleField: replaceText(r->title, text, n); break;
-    case kArtistField: replaceText(r->artist, text, n); break;
-    case kAlbumField: replaceText(r->album, text, n); break;
-    case kYearField: replaceText(r->year, text, n); break;
-    case kCommentField: replaceText(r->comment, text, n); break;
-    case kGenreField: {
-        int g = findGenre(text, n);
-        if (g >= 0) r->genre = static_cast<uint8_t>(g);
-        break;
-    }
-    case kTrackField:
-        replaceText(r->trackText, text, std::min(n, kTrackTextChars));
-        r->trackNumber = static_cast<uint8_t>(leadingNumber(text, n, 0xFFFFFFFFu));
-        break;
-    case kLengthField:
-        if (n > 0 && text[0] >= '0' && text[0] <= '9')
-            setTrackLength(r, leadingNumber(text, n, 0xFFFFFFFFull * 1000) / 1000);
-        break;
-    default: break;
+        case kTitleField:
+            replaceText(r->title, text, n);
+            break;
+        case kArtistField:
+            replaceText(r->artist, text, n);
+            break;
+        case kAlbumField:
+            replaceText(r->album, text, n);
+            break;
+        case kYearField:
+            replaceText(r->year, text, n);
+            break;
+        case kCommentField:
+            replaceText(r->comment, text, n);
+            break;
+        case kGenreField: {
+            int g = findGenre(text, n);
+            if (g >= 0) r->genre = static_cast<uint8_t>(g);
+            break;
+        }
+        case kTrackField:
+            replaceText(r->trackText, text, std::min(n, kTrackTextChars));
+            r->trackNumber = static_cast<uint8_t>(leadingNumber(text, n, 0xFFFFFFFFu));
+            break;
+        case kLengthField:
+            if (n > 0 && text[0] >= '0' && text[0] <= '9')
+                setTrackLength(r, leadingNumber(text, n, 0xFFFFFFFFull * 1000) / 1000);
+            break;
+        default:
+            break;
     }
 }
 
@@ -115,8 +135,7 @@ void handleFrame(TrackRecord* r, int field, int version, uint8_t formatFlags, bo
 }
 
 // The frame list of a tag whose bytes after the header start at pos in src.
-int readFrames(TagFile& src, int64_t pos, uint32_t remaining, int version, uint8_t tagFlags,
-               TrackRecord* r) {
+int readFrames(TagFile& src, int64_t pos, uint32_t remaining, int version, uint8_t tagFlags, TrackRecord* r) {
     bool v4Unsync = version == 4 && (tagFlags & kTagUnsync);
     if (tagFlags & kTagExtended) {
         uint8_t b[4];
@@ -230,16 +249,18 @@ int readId3v2(TagFile& file, TrackRecord* r) {
     uint32_t remaining = readSynchsafe(h + 6);
     int64_t size = file.size();
     if (size < int64_t{remaining} + kId3v2HeaderSize) return 0;
-    if (h[3] == 3 && (h[5] & kTagUnsync)) {
-        // v2.3 unsynchronises the whole tag, frame sizes counting the restored bytes.
-        std::vector<uint8_t> b(remaining);
-        if (remaining && file.readAt(kId3v2HeaderSize, b.data(), remaining) != remaining) return 0;
-        resynchronise(b);
-        uint32_t restored = static_cast<uint32_t>(b.size());
-        MemoryTagFile bytes(std::move(b));
-        return readFrames(bytes, 0, restored, 3, h[5], r);
-    }
-    return readFrames(file, kId3v2HeaderSize, remaining, h[3], h[5], r);
+    bool unsync = h[3] == 3 && (h[5] & kTagUnsync);
+    // One read for an ordinary tag costs about what opening the file does; a read per frame
+    // would cost many times that. Only very large tags (big pictures) are read frame by frame.
+    if (remaining > kWholeTagRead && !unsync)
+        return readFrames(file, kId3v2HeaderSize, remaining, h[3], h[5], r);
+    std::vector<uint8_t> b(remaining);
+    if (remaining && file.readAt(kId3v2HeaderSize, b.data(), remaining) != remaining) return 0;
+    // v2.3 unsynchronises the whole tag, frame sizes counting the restored bytes.
+    if (unsync) resynchronise(b);
+    uint32_t bodySize = static_cast<uint32_t>(b.size());
+    MemoryTagFile bytes(std::move(b));
+    return readFrames(bytes, 0, bodySize, h[3], h[5], r);
 }
 
 int64_t id3v2TagSize(TagFile& file) {
@@ -253,8 +274,8 @@ int64_t id3v2TagSize(TagFile& file) {
 int buildId3v2(const TrackRecord* r, TagFile& file, int64_t oldSize, std::vector<uint8_t>& tag) {
     tag.clear();
     char track[8], length[24];
-    const char* texts[kFieldCount] = {r->title, r->artist, r->album, r->year, r->comment,
-                                      nullptr, nullptr, nullptr};
+    const char* texts[kFieldCount] = {r->title,   r->artist, r->album, r->year,
+                                      r->comment, nullptr,   nullptr,  nullptr};
     if (r->genre < kGenreCount) texts[kGenreField] = GenreTable[r->genre];
     if (r->trackNumber != kNoTrackNumber) {
         std::snprintf(track, sizeof track, "%u", static_cast<unsigned>(r->trackNumber));

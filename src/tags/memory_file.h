@@ -10,7 +10,7 @@
 namespace quorbel {
 
 class MemoryTagFile : public TagFile {
-public:
+  public:
     MemoryTagFile() = default;
     MemoryTagFile(const uint8_t* data, size_t size) : bytes(data, data + size) {}
     explicit MemoryTagFile(std::vector<uint8_t> data) : bytes(std::move(data)) {}

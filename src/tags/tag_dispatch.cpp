@@ -59,9 +59,11 @@ int writeMp3Tags(TagFileSystem& files, const char* path, TagFilePtr& file, const
     buildId3v1(r, v1Tag);
     Splice splices[2];
     int count = 0;
-    if (withId3v2) splices[count++] = {.offset = 0, .oldLength = oldSize, .bytes = tag.data(), .length = tag.size()};
-    splices[count++] = v1 >= 0 ? Splice{.offset = v1, .oldLength = kId3v1Size, .bytes = v1Tag, .length = kId3v1Size}
-                               : Splice{.offset = size, .oldLength = 0, .bytes = v1Tag, .length = kId3v1Size};
+    if (withId3v2)
+        splices[count++] = {.offset = 0, .oldLength = oldSize, .bytes = tag.data(), .length = tag.size()};
+    splices[count++] =
+        v1 >= 0 ? Splice{.offset = v1, .oldLength = kId3v1Size, .bytes = v1Tag, .length = kId3v1Size}
+                : Splice{.offset = size, .oldLength = 0, .bytes = v1Tag, .length = kId3v1Size};
     return rewriteFile(files, path, file, splices, count);
 }
 
@@ -80,6 +82,8 @@ int writeTrackTags(TrackRecord* r, TagFileSystem& files) {
     return ok;
 }
 
-int checkFileAccess(const TrackRecord* r, TagFileSystem& files) { return files.access(r->path); }
+int checkFileAccess(const TrackRecord* r, TagFileSystem& files) {
+    return files.access(r->path);
+}
 
 }  // namespace quorbel

@@ -18,7 +18,7 @@ int writeTrackTags(TrackRecord* record, TagFileSystem& files = defaultTagFiles()
 int checkFileAccess(const TrackRecord* record, TagFileSystem& files = defaultTagFiles());
 
 // The ID3v1 and (when withId3v2) ID3v2 tags of an open MP3 file, written as one change.
-int writeMp3Tags(TagFileSystem& files, const char* path, TagFilePtr& file,
-                 const TrackRecord* record, bool withId3v2);
+int writeMp3Tags(TagFileSystem& files, const char* path, TagFilePtr& file, const TrackRecord* record,
+                 bool withId3v2);
 
 }  // namespace quorbel

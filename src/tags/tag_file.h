@@ -12,7 +12,7 @@ inline constexpr int kFullPathChars = 260;
 
 // An open file. Offsets are absolute; short counts mean an error or the end of the file.
 class TagFile {
-public:
+  public:
     virtual ~TagFile() = default;
     virtual int64_t size() = 0;  // -1 when it cannot be told
     virtual size_t readAt(int64_t offset, void* buffer, size_t count) = 0;
@@ -26,7 +26,7 @@ enum FileAccess { kAccessReadWrite = 2, kAccessRead = 1, kAccessNone = 3 };
 
 // Where files come from: the Win32 layer in the program, an in-memory one in tests.
 class TagFileSystem {
-public:
+  public:
     virtual ~TagFileSystem() = default;
     // Reading shares reading and writing; read-write refuses read-only files, as Windows would.
     virtual TagFilePtr openRead(const char* path) = 0;

@@ -17,7 +17,7 @@ namespace quorbel {
 namespace {
 
 class PosixTagFile : public TagFile {
-public:
+  public:
     PosixTagFile(int descriptor, std::string temp) : fd(descriptor), tempName(std::move(temp)) {}
     ~PosixTagFile() override { close(); }
     PosixTagFile(const PosixTagFile&) = delete;
@@ -30,7 +30,8 @@ public:
     size_t readAt(int64_t offset, void* buffer, size_t count) override {
         size_t done = 0;
         while (done < count) {
-            ssize_t n = pread(fd, static_cast<char*>(buffer) + done, count - done, offset + static_cast<off_t>(done));
+            ssize_t n =
+                pread(fd, static_cast<char*>(buffer) + done, count - done, offset + static_cast<off_t>(done));
             if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
@@ -39,7 +40,8 @@ public:
     size_t writeAt(int64_t offset, const void* buffer, size_t count) override {
         size_t done = 0;
         while (done < count) {
-            ssize_t n = pwrite(fd, static_cast<const char*>(buffer) + done, count - done, offset + static_cast<off_t>(done));
+            ssize_t n = pwrite(fd, static_cast<const char*>(buffer) + done, count - done,
+                               offset + static_cast<off_t>(done));
             if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
@@ -68,7 +70,7 @@ TagFilePtr openFile(const char* path, int flags) {
 }
 
 class PosixTagFiles : public TagFileSystem {
-public:
+  public:
     TagFilePtr openRead(const char* path) override { return openFile(path, O_RDONLY); }
     TagFilePtr openReadWrite(const char* path) override {
         return writable(path) ? openFile(path, O_RDWR) : nullptr;

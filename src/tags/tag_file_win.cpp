@@ -14,7 +14,7 @@ namespace quorbel {
 namespace {
 
 class Win32TagFile : public TagFile {
-public:
+  public:
     Win32TagFile(HANDLE h, const char* tempName) : handle(h) {
         if (tempName) std::snprintf(name, sizeof name, "%s", tempName);
     }
@@ -39,6 +39,7 @@ public:
     bool truncate(int64_t newSize) override {
         LARGE_INTEGER at;
         at.QuadPart = newSize;
+        position = -1;
         return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
     }
     bool flush() override { return FlushFileBuffers(handle) != 0; }
@@ -49,25 +50,31 @@ public:
     }
     const char* tempName() const { return name; }
 
-private:
+  private:
     // Positioned transfers in pieces a DWORD can count; stops at the first short one.
     template <class Op>
     size_t transfer(int64_t offset, size_t count, Op op) {
         size_t done = 0;
         while (done < count) {
             DWORD n = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
-            OVERLAPPED o = {};
-            uint64_t at = static_cast<uint64_t>(offset) + done;
-            o.Offset = static_cast<DWORD>(at);
-            o.OffsetHigh = static_cast<DWORD>(at >> 32);
+            int64_t at = offset + static_cast<int64_t>(done);
+            if (at != position) {
+                LARGE_INTEGER to;
+                to.QuadPart = at;
+                if (!SetFilePointerEx(handle, to, nullptr, FILE_BEGIN)) break;
+                position = at;
+            }
             DWORD got = 0;
-            if (!op(done, n, &got, &o) || got == 0) break;
+            bool ok = op(done, n, &got, nullptr);
+            position += got;
+            if (!ok || got == 0) break;
             done += got;
         }
         return done;
     }
 
     HANDLE handle;
+    int64_t position = 0;  // where the handle's file pointer is: a read there needs no seek
     char name[MAX_PATH] = "";
 };
 
@@ -79,7 +86,7 @@ TagFilePtr openFile(const char* path, DWORD access) {
 }
 
 class Win32TagFiles : public TagFileSystem {
-public:
+  public:
     TagFilePtr openRead(const char* path) override { return openFile(path, GENERIC_READ); }
     TagFilePtr openReadWrite(const char* path) override {
         DWORD a = GetFileAttributesA(path);

@@ -11,34 +11,164 @@
 namespace quorbel {
 
 const char* const GenreTable[kGenreCount] = {
-    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz",
-    "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno",
-    "Industrial", "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno",
-    "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical",
-    "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise", "AlternRock",
-    "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop", "Instrumental Rock",
-    "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic", "Pop-Folk", "Eurodance",
-    "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40", "Christian Rap",
-    "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave",
-    "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro",
-    "Musical", "Rock & Roll", "Hard Rock", "Folk", "Folk-Rock", "National Folk", "Swing",
-    "Fast Fusion", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde",
-    "Gothic Rock", "Progressive Rock", "Psychedelic Rock", "Symphonic Rock", "Slow Rock",
-    "Big Band", "Chorus", "Easy Listening", "Acoustic", "Humour", "Speech", "Chanson", "Opera",
-    "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire",
-    "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad",
-    "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella", "Euro-House",
-    "Dance Hall", "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie",
-    "BritPop", "Afro-Punk", "Polsk Punk", "Beat", "Christian Gangsta Rap", "Heavy Metal",
-    "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock", "Merengue",
-    "Salsa", "Thrash Metal", "Anime", "JPop", "Synthpop", "Unknown",
+    "Blues",
+    "Classic Rock",
+    "Country",
+    "Dance",
+    "Disco",
+    "Funk",
+    "Grunge",
+    "Hip-Hop",
+    "Jazz",
+    "Metal",
+    "New Age",
+    "Oldies",
+    "Other",
+    "Pop",
+    "R&B",
+    "Rap",
+    "Reggae",
+    "Rock",
+    "Techno",
+    "Industrial",
+    "Alternative",
+    "Ska",
+    "Death Metal",
+    "Pranks",
+    "Soundtrack",
+    "Euro-Techno",
+    "Ambient",
+    "Trip-Hop",
+    "Vocal",
+    "Jazz+Funk",
+    "Fusion",
+    "Trance",
+    "Classical",
+    "Instrumental",
+    "Acid",
+    "House",
+    "Game",
+    "Sound Clip",
+    "Gospel",
+    "Noise",
+    "AlternRock",
+    "Bass",
+    "Soul",
+    "Punk",
+    "Space",
+    "Meditative",
+    "Instrumental Pop",
+    "Instrumental Rock",
+    "Ethnic",
+    "Gothic",
+    "Darkwave",
+    "Techno-Industrial",
+    "Electronic",
+    "Pop-Folk",
+    "Eurodance",
+    "Dream",
+    "Southern Rock",
+    "Comedy",
+    "Cult",
+    "Gangsta",
+    "Top 40",
+    "Christian Rap",
+    "Pop/Funk",
+    "Jungle",
+    "Native American",
+    "Cabaret",
+    "New Wave",
+    "Psychadelic",
+    "Rave",
+    "Showtunes",
+    "Trailer",
+    "Lo-Fi",
+    "Tribal",
+    "Acid Punk",
+    "Acid Jazz",
+    "Polka",
+    "Retro",
+    "Musical",
+    "Rock & Roll",
+    "Hard Rock",
+    "Folk",
+    "Folk-Rock",
+    "National Folk",
+    "Swing",
+    "Fast Fusion",
+    "Bebob",
+    "Latin",
+    "Revival",
+    "Celtic",
+    "Bluegrass",
+    "Avantgarde",
+    "Gothic Rock",
+    "Progressive Rock",
+    "Psychedelic Rock",
+    "Symphonic Rock",
+    "Slow Rock",
+    "Big Band",
+    "Chorus",
+    "Easy Listening",
+    "Acoustic",
+    "Humour",
+    "Speech",
+    "Chanson",
+    "Opera",
+    "Chamber Music",
+    "Sonata",
+    "Symphony",
+    "Booty Bass",
+    "Primus",
+    "Porn Groove",
+    "Satire",
+    "Slow Jam",
+    "Club",
+    "Tango",
+    "Samba",
+    "Folklore",
+    "Ballad",
+    "Power Ballad",
+    "Rhythmic Soul",
+    "Freestyle",
+    "Duet",
+    "Punk Rock",
+    "Drum Solo",
+    "A capella",
+    "Euro-House",
+    "Dance Hall",
+    "Goa",
+    "Drum & Bass",
+    "Club-House",
+    "Hardcore",
+    "Terror",
+    "Indie",
+    "BritPop",
+    "Afro-Punk",
+    "Polsk Punk",
+    "Beat",
+    "Christian Gangsta Rap",
+    "Heavy Metal",
+    "Black Metal",
+    "Crossover",
+    "Contemporary Christian",
+    "Christian Rock",
+    "Merengue",
+    "Salsa",
+    "Thrash Metal",
+    "Anime",
+    "JPop",
+    "Synthpop",
+    "Unknown",
 };
 static_assert(sizeof(GenreTable) / sizeof(GenreTable[0]) == kGenreCount);
 
 namespace {
 
 void noRowItem(void*, int32_t, TrackRecord*) {}
-int notSuspended(void*) { return 0; }
+int notSuspended(void*) {
+    return 0;
+}
 void noInvalidate(void*, int32_t) {}
 
 constexpr TrackView kNoView = {
@@ -80,7 +210,9 @@ void setTextField(TrackRecord* r, char*& field, const char* text) {
 
 }  // namespace
 
-void setTrackView(const TrackView* view) { gView = view ? view : &kNoView; }
+void setTrackView(const TrackView* view) {
+    gView = view ? view : &kNoView;
+}
 
 void refreshTrackRow(TrackRecord* record) {
     if (record->row == -1) return;
@@ -147,30 +279,60 @@ void destroyTrack(TrackRecord* r) {
     std::free(r);
 }
 
-const char* columnStack(const TrackRecord* r) { return r->stackText; }
-const char* columnTitle(const TrackRecord* r) { return r->title; }
-const char* columnArtist(const TrackRecord* r) { return r->artist; }
-const char* columnAlbum(const TrackRecord* r) { return r->album; }
-const char* columnYear(const TrackRecord* r) { return r->year; }
-const char* columnTrackNum(const TrackRecord* r) { return r->trackText; }
-const char* columnComment(const TrackRecord* r) { return r->comment; }
+const char* columnStack(const TrackRecord* r) {
+    return r->stackText;
+}
+const char* columnTitle(const TrackRecord* r) {
+    return r->title;
+}
+const char* columnArtist(const TrackRecord* r) {
+    return r->artist;
+}
+const char* columnAlbum(const TrackRecord* r) {
+    return r->album;
+}
+const char* columnYear(const TrackRecord* r) {
+    return r->year;
+}
+const char* columnTrackNum(const TrackRecord* r) {
+    return r->trackText;
+}
+const char* columnComment(const TrackRecord* r) {
+    return r->comment;
+}
 const char* columnGenre(const TrackRecord* r) {
     return r->genre < kGenreCount ? GenreTable[r->genre] : nullptr;
 }
-const char* columnPath(const TrackRecord* r) { return r->path; }
-const char* columnFilename(const TrackRecord* r) { return r->fileName; }
-const char* columnLength(const TrackRecord* r) { return r->lengthText; }
+const char* columnPath(const TrackRecord* r) {
+    return r->path;
+}
+const char* columnFilename(const TrackRecord* r) {
+    return r->fileName;
+}
+const char* columnLength(const TrackRecord* r) {
+    return r->lengthText;
+}
 
 const TrackColumnText trackColumnText[kTrackColumns] = {
     columnStack,   columnTitle, columnArtist, columnAlbum,    columnYear,   columnTrackNum,
     columnComment, columnGenre, columnPath,   columnFilename, columnLength,
 };
 
-void setArtist(TrackRecord* r, const char* text) { setTextField(r, r->artist, text); }
-void setAlbum(TrackRecord* r, const char* text) { setTextField(r, r->album, text); }
-void setTitle(TrackRecord* r, const char* text) { setTextField(r, r->title, text); }
-void setYear(TrackRecord* r, const char* text) { setTextField(r, r->year, text); }
-void setComment(TrackRecord* r, const char* text) { setTextField(r, r->comment, text); }
+void setArtist(TrackRecord* r, const char* text) {
+    setTextField(r, r->artist, text);
+}
+void setAlbum(TrackRecord* r, const char* text) {
+    setTextField(r, r->album, text);
+}
+void setTitle(TrackRecord* r, const char* text) {
+    setTextField(r, r->title, text);
+}
+void setYear(TrackRecord* r, const char* text) {
+    setTextField(r, r->year, text);
+}
+void setComment(TrackRecord* r, const char* text) {
+    setTextField(r, r->comment, text);
+}
 
 void setTrackNumber(TrackRecord* r, uint8_t value) {
     r->trackNumber = value;
@@ -187,7 +349,8 @@ void setTrackNumber(TrackRecord* r, uint8_t value) {
 void setTrackText(TrackRecord* r, const char* text) {
     if (!text) text = "";
     unsigned value = 0;
-    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) value = (value * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFu;
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p)
+        value = (value * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFu;
     r->trackNumber = *text ? static_cast<uint8_t>(value) : kNoTrackNumber;
     freeText(r->trackText);
     r->trackText = copyText(text, static_cast<int>(strnlen(text, kTrackTextChars)));

@@ -14,7 +14,7 @@
 namespace quorbel::test {
 
 class FakeFiles : public TagFileSystem {
-public:
+  public:
     struct Entry {
         std::vector<uint8_t> bytes;
         bool readOnly = false;
@@ -27,7 +27,7 @@ public:
     long bytesWritten = 0;
 
     class File : public TagFile {
-    public:
+      public:
         File(FakeFiles& owner, std::string key) : fs(owner), name(std::move(key)) {}
         std::vector<uint8_t>& data() { return fs.files[name].bytes; }
         int64_t size() override { return static_cast<int64_t>(data().size()); }
@@ -42,7 +42,8 @@ public:
             if (fs.writes++ == fs.failAtWrite) return 0;
             size_t n = count;
             if (fs.failAtByte >= 0)
-                n = static_cast<size_t>(std::clamp<long>(fs.failAtByte - fs.bytesWritten, 0, static_cast<long>(count)));
+                n = static_cast<size_t>(
+                    std::clamp<long>(fs.failAtByte - fs.bytesWritten, 0, static_cast<long>(count)));
             fs.bytesWritten += static_cast<long>(n);
             auto& d = data();
             if (static_cast<size_t>(offset) + n > d.size()) d.resize(static_cast<size_t>(offset) + n);

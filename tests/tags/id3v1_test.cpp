@@ -1,4 +1,6 @@
 // ID3v1 and v1.1: the layouts the reader tells apart, and what the writer stores.
+#include "tags/id3v1.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "fake_files.h"
 #include "tag_test_util.h"
-#include "tags/id3v1.h"
 #include "tags/tag_dispatch.h"
 
 namespace quorbel::test {
@@ -33,10 +34,14 @@ TEST(Id3v1, ReadsBothLayouts) {
         uint8_t genre;
     } rows[] = {
         {"v1.1 track 5", v1Tag("Song", c28 + std::string("\0\x05", 2), 13), "Song", c28.c_str(), 5, "5", 13},
-        {"x and y: plain v1", v1Tag("Song" + std::string(26, ' '), c30, 0), "Song", c30.c_str(), 255, nullptr, 0},
+        {"x and y: plain v1", v1Tag("Song" + std::string(26, ' '), c30, 0), "Song", c30.c_str(), 255, nullptr,
+         0},
         {"byte 126 above 0x7F", v1Tag("", c28 + "x\x90", 148), "", c28.c_str(), 0x90, "144", 148},
-        {"track 255 is none", v1Tag("A\0B", std::string("hi\0", 3) + std::string(25, ' ') + std::string("\0\xff", 2), 149), "A", "hi", 255, nullptr, 255},
-        {"genre 255", v1Tag("Full width title that is 30 ch", "", 255), "Full width title that is 30 ch", "", 255, nullptr, 255},
+        {"track 255 is none",
+         v1Tag("A\0B", std::string("hi\0", 3) + std::string(25, ' ') + std::string("\0\xff", 2), 149), "A",
+         "hi", 255, nullptr, 255},
+        {"genre 255", v1Tag("Full width title that is 30 ch", "", 255), "Full width title that is 30 ch", "",
+         255, nullptr, 255},
     };
     for (const Row& row : rows) {
         auto r = newTrack();

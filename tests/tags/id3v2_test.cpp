@@ -1,12 +1,13 @@
 // ID3v2 reading: v2.3 and v2.4 frame sizes, the frames the record maps, the ones it
 // ignores, and tags the reader must give up on so that ID3v1 is tried.
+#include "tags/id3v2.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fake_files.h"
 #include "tag_test_util.h"
-#include "tags/id3v2.h"
 #include "tags/memory_file.h"
 #include "tags/tag_dispatch.h"
 
@@ -48,6 +49,21 @@ TEST(Id3v2, ReadsTheSameTextsFromBothVersions) {
     }
 }
 
+// A tag too large to read in one go (a big picture) is read frame by frame from the file.
+TEST(Id3v2, LargeTagsReadFrameByFrame) {
+    for (int v : {3, 4}) {
+        Bytes frames = frame(v, "APIC", audio(400000)) + textFrame(v, "TIT2", "After the picture") +
+                       textFrame(v, "TRCK", "4");
+        Read got = readBytes(tag(v, frames, 1000) + audio(100));
+        ASSERT_EQ(got.result, 1) << v;
+        EXPECT_STREQ(got.record->title, "After the picture");
+        EXPECT_EQ(got.record->trackNumber, 4);
+        Bytes broken = tag(
+            v, frame(v, "APIC", audio(400000)) + Bytes{'T', 'I', 'T', '2'} + synchsafe(900) + Bytes{0, 0, 0});
+        EXPECT_EQ(readBytes(broken).result, 0) << v;
+    }
+}
+
 TEST(Id3v2, FrameRules) {
     struct Row {
         const char* what;
@@ -55,14 +71,18 @@ TEST(Id3v2, FrameRules) {
         const char* title;
         uint8_t genre;
     } rows[] = {
-        {"last of a repeated frame wins", textFrame(4, "TIT2", "One") + textFrame(4, "TIT2", "Two"), "Two", 255},
-        {"UTF-16 ignored", textFrame(4, "TIT2", "\xff\xfeW\0", 1) + textFrame(4, "TCON", "(13)"), nullptr, 255},
-        {"first of several values", textFrame(4, "TIT2", std::string("A\0B", 3)) + textFrame(4, "TCON", "Rock"), "A", 17},
+        {"last of a repeated frame wins", textFrame(4, "TIT2", "One") + textFrame(4, "TIT2", "Two"), "Two",
+         255},
+        {"UTF-16 ignored", textFrame(4, "TIT2", "\xff\xfeW\0", 1) + textFrame(4, "TCON", "(13)"), nullptr,
+         255},
+        {"first of several values",
+         textFrame(4, "TIT2", std::string("A\0B", 3)) + textFrame(4, "TCON", "Rock"), "A", 17},
         {"empty frame body", frame(4, "TIT2", {}), nullptr, 255},
         {"compressed frame ignored", frame(4, "TIT2", Bytes{0, 'Z'}, {0, 0x08}), nullptr, 255},
         {"unsynchronised frame", frame(4, "TIT2", Bytes{0, 0xFF, 0, 'Q'}, {0, 0x02}), "\xffQ", 255},
         {"data length indicator", frame(4, "TIT2", Bytes{0, 0, 0, 3, 0, 'D', 'L'}, {0, 0x01}), "DL", 255},
-        {"TDRC is the year frame of v2.4", textFrame(4, "TDRC", "2011") + textFrame(4, "TIT2", "Y"), "Y", 255},
+        {"TDRC is the year frame of v2.4", textFrame(4, "TDRC", "2011") + textFrame(4, "TIT2", "Y"), "Y",
+         255},
     };
     for (const Row& row : rows) {
         Read got = readBytes(tag(4, row.frames, 20));
@@ -108,7 +128,8 @@ TEST(Id3v2, GivesUpSoThatId3v1IsTried) {
         {"version 2", Bytes{'I', 'D', '3', 2, 0, 0} + synchsafe(20) + Bytes(20, 0)},
         {"version 5", tag(5, title)},
         {"frame longer than the tag", tag(4, oversized, 20)},
-        {"frame header reaching past the tag", tag(4, title + Bytes{'T', 'A', 'L', 'B', 0, 0, 0, 9, 0, 0, 0})},
+        {"frame header reaching past the tag",
+         tag(4, title + Bytes{'T', 'A', 'L', 'B', 0, 0, 0, 9, 0, 0, 0})},
     };
     for (const Row& row : rows) {
         FakeFiles fs;

@@ -41,12 +41,21 @@ TEST(TagFixtures, ReadLikeMutagen) {
         const char* name;
         const char* titleOverride;  // where this program's rules differ from mutagen's
     } rows[] = {
-        {"mutagen-v23", nullptr}, {"mutagen-v24", nullptr}, {"mutagen-v24-v1", nullptr},
-        {"mutagen-nopad", nullptr}, {"mutagen-tcon-number", nullptr}, {"eyed3-v23", nullptr},
-        {"eyed3-v24", nullptr}, {"eyed3-v1", nullptr}, {"v23-extended", nullptr},
-        {"v24-extended", nullptr}, {"v23-unsync", nullptr}, {"plain", nullptr}, {"v22", "<none>"},
-        {"mutagen-utf16", "<none>"},   // UTF-16 frames are not read
-        {"v23-repeat", "Second"},      // the last of repeated frames wins; mutagen keeps the first
+        {"mutagen-v23", nullptr},
+        {"mutagen-v24", nullptr},
+        {"mutagen-v24-v1", nullptr},
+        {"mutagen-nopad", nullptr},
+        {"mutagen-tcon-number", nullptr},
+        {"eyed3-v23", nullptr},
+        {"eyed3-v24", nullptr},
+        {"eyed3-v1", nullptr},
+        {"v23-extended", nullptr},
+        {"v24-extended", nullptr},
+        {"v23-unsync", nullptr},
+        {"plain", nullptr},
+        {"v22", "<none>"},
+        {"mutagen-utf16", "<none>"},  // UTF-16 frames are not read
+        {"v23-repeat", "Second"},     // the last of repeated frames wins; mutagen keeps the first
     };
     for (const Row& row : rows) {
         auto e = expectations(row.name);

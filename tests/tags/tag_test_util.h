@@ -15,11 +15,15 @@ struct TrackDeleter {
     void operator()(TrackRecord* r) const { destroyTrack(r); }
 };
 using TrackPtr = std::unique_ptr<TrackRecord, TrackDeleter>;
-inline TrackPtr newTrack(const char* path = "x.mp3") { return TrackPtr(createTrack(path)); }
+inline TrackPtr newTrack(const char* path = "x.mp3") {
+    return TrackPtr(createTrack(path));
+}
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 inline Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -27,11 +31,15 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
 inline Bytes synchsafe(uint32_t n) {
     return {uint8_t(n >> 21 & 127), uint8_t(n >> 14 & 127), uint8_t(n >> 7 & 127), uint8_t(n & 127)};
 }
-inline Bytes bigEndian(uint32_t n) { return {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)}; }
+inline Bytes bigEndian(uint32_t n) {
+    return {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+}
 
 // A frame of the given version with a body as is.
 inline Bytes frame(int version, const std::string& id, const Bytes& body, Bytes flags = {0, 0}) {
-    return bytesOf(id) + (version == 4 ? synchsafe(uint32_t(body.size())) : bigEndian(uint32_t(body.size()))) + flags + body;
+    return bytesOf(id) +
+           (version == 4 ? synchsafe(uint32_t(body.size())) : bigEndian(uint32_t(body.size()))) + flags +
+           body;
 }
 inline Bytes textFrame(int version, const std::string& id, const std::string& text, uint8_t encoding = 0) {
     return frame(version, id, Bytes{encoding} + bytesOf(text));
@@ -49,6 +57,8 @@ inline Bytes audio(size_t n) {
     return a;
 }
 
-inline std::string text(const char* t) { return t ? std::string(t) : std::string("<none>"); }
+inline std::string text(const char* t) {
+    return t ? std::string(t) : std::string("<none>");
+}
 
 }  // namespace quorbel::test

@@ -19,7 +19,9 @@ namespace {
 
 using Frames = std::vector<std::pair<std::string, Bytes>>;
 
-uint32_t tagSizeOf(const Bytes& file) { return readSynchsafe(file.data() + 6) + 10; }
+uint32_t tagSizeOf(const Bytes& file) {
+    return readSynchsafe(file.data() + 6) + 10;
+}
 
 // The frames of a v2.4 tag, as (identifier, body).
 Frames framesOf(const Bytes& file) {
@@ -66,7 +68,8 @@ TEST(TagWrite, TagSizes) {
         {"1014 bytes of frames", {}, 1003, 2048},
         {"1013 bytes of frames", {}, 1002, 1024},
         {"a 4096-byte old tag is kept", tag(4, textFrame(4, "TIT2", "old"), 4096 - 10 - 14), 1, 4096},
-        {"a full 1024-byte old tag grows", tag(3, textFrame(3, "TIT2", std::string(1000, 'o')), 4), 1100, 2048},
+        {"a full 1024-byte old tag grows", tag(3, textFrame(3, "TIT2", std::string(1000, 'o')), 4), 1100,
+         2048},
     };
     for (const Row& row : rows) {
         Scene s(row.oldTag);
@@ -85,7 +88,8 @@ TEST(TagWrite, TagSizes) {
         EXPECT_EQ(frames[0].first, "TIT2");
         EXPECT_EQ(frames[0].second.size(), row.titleLength + 1);
         size_t used = 10 + 10 + row.titleLength + 1;
-        EXPECT_TRUE(std::all_of(after.begin() + static_cast<ptrdiff_t>(used), after.begin() + row.tagSize, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::all_of(after.begin() + static_cast<ptrdiff_t>(used), after.begin() + row.tagSize,
+                                [](uint8_t b) { return b == 0; }));
         EXPECT_EQ(s.fs.files.size(), 1u) << "no file left beside it";
     }
 }
@@ -105,7 +109,8 @@ TEST(TagWrite, WritesEveryFieldAndReadsItBack) {
     Frames frames = framesOf(s.file());
     std::vector<std::string> ids;
     for (auto& f : frames) ids.push_back(f.first);
-    EXPECT_EQ(ids, (std::vector<std::string>{"TIT2", "TPE1", "TALB", "TYER", "TENC", "TCON", "TRCK", "TLEN"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"TIT2", "TPE1", "TALB", "TYER", "TENC", "TCON", "TRCK", "TLEN"}));
     EXPECT_EQ(frames[5].second, Bytes{0} + bytesOf("Pop"));
     EXPECT_EQ(frames[7].second, Bytes{0} + bytesOf("245000"));
     MemoryTagFile f(s.file());
@@ -129,16 +134,21 @@ TEST(TagWrite, CarriesEveryOtherFrame) {
     Bytes gain = Bytes{0} + bytesOf("REPLAYGAIN_TRACK_GAIN") + Bytes{0} + bytesOf("-6.5 dB");
     Bytes wideTitle = Bytes{1, 0xFF, 0xFE, 'W', 0};
     for (int v : {3, 4}) {
-        Bytes old = tag(v, frame(v, "APIC", picture) + textFrame(v, "TIT2", "Old title") +
-                               frame(v, "COMM", comment, {0xC0, 0}) + frame(v, "TXXX", gain) +
-                               frame(v, "TPE1", wideTitle) + textFrame(v, v == 3 ? "TYER" : "TDRC", "1990"),
+        Bytes old = tag(v,
+                        frame(v, "APIC", picture) + textFrame(v, "TIT2", "Old title") +
+                            frame(v, "COMM", comment, {0xC0, 0}) + frame(v, "TXXX", gain) +
+                            frame(v, "TPE1", wideTitle) + textFrame(v, v == 3 ? "TYER" : "TDRC", "1990"),
                         50);
         Scene s(old);
         setTitle(s.record.get(), "New title");
         ASSERT_EQ(s.write(), 1) << v;
         Frames frames = framesOf(s.file());
-        Frames expected = {{"TIT2", Bytes{0} + bytesOf("New title")}, {"APIC", picture}, {"COMM", comment},
-                           {"TXXX", gain}, {"TPE1", wideTitle}, {v == 3 ? "TYER" : "TDRC", Bytes{0} + bytesOf("1990")}};
+        Frames expected = {{"TIT2", Bytes{0} + bytesOf("New title")},
+                           {"APIC", picture},
+                           {"COMM", comment},
+                           {"TXXX", gain},
+                           {"TPE1", wideTitle},
+                           {v == 3 ? "TYER" : "TDRC", Bytes{0} + bytesOf("1990")}};
         EXPECT_EQ(frames, expected) << v;
         // Status flags of v2.3 (tag and file alter preservation) sit one bit lower in v2.4.
         size_t comm = 10 + 10 + 10 + 10 + picture.size();
@@ -164,11 +174,16 @@ TEST(TagWrite, RefusedFilesStayUntouched) {
         bool readOnly;
         const char* path;
     } rows[] = {
-        {"version 2 tag", Bytes{'I', 'D', '3', 2, 0, 0} + synchsafe(30) + Bytes{'T', 'T', '2', 0, 0, 3, 0, 'a', 'b'} + Bytes(21, 0), false, "a.mp3"},
+        {"version 2 tag",
+         Bytes{'I', 'D', '3', 2, 0, 0} + synchsafe(30) + Bytes{'T', 'T', '2', 0, 0, 3, 0, 'a', 'b'} +
+             Bytes(21, 0),
+         false, "a.mp3"},
         {"whole-tag unsynchronisation", tag(3, title3, 10, 0x80), false, "a.mp3"},
         {"compressed v2.3 frame", tag(3, frame(3, "PRIV", Bytes(8, 1), {0, 0x80}), 10), false, "a.mp3"},
-        {"garbage in the frame list", tag(4, textFrame(4, "TIT2", "x") + bytesOf("ab\x01\x02zzzzzzzz"), 10), false, "a.mp3"},
-        {"size claims more than the file", Bytes{'I', 'D', '3', 4, 0, 0} + synchsafe(900000) + title3, false, "a.mp3"},
+        {"garbage in the frame list", tag(4, textFrame(4, "TIT2", "x") + bytesOf("ab\x01\x02zzzzzzzz"), 10),
+         false, "a.mp3"},
+        {"size claims more than the file", Bytes{'I', 'D', '3', 4, 0, 0} + synchsafe(900000) + title3, false,
+         "a.mp3"},
         {"read-only file", tag(4, title3), true, "a.mp3"},
         {"not an mp3", {}, false, "a.wav"},
     };
@@ -184,7 +199,8 @@ TEST(TagWrite, RefusedFilesStayUntouched) {
         s.fs.files[s.record->path].readOnly = row.readOnly;
         Bytes before = s.file();
         setTitle(s.record.get(), "New");
-        EXPECT_EQ(checkFileAccess(s.record.get(), s.fs), row.readOnly ? kAccessRead : kAccessReadWrite) << row.what;
+        EXPECT_EQ(checkFileAccess(s.record.get(), s.fs), row.readOnly ? kAccessRead : kAccessReadWrite)
+            << row.what;
         EXPECT_EQ(s.write(), 0) << row.what;
         EXPECT_EQ(s.record->tagDirty, 1) << row.what;
         EXPECT_EQ(s.file(), before) << row.what;
@@ -261,7 +277,8 @@ TEST(TagWrite, AnInPlaceWriteKeepsTheAudio) {
         EXPECT_EQ(ok, k >= 2 ? 1 : 0) << k;
         EXPECT_EQ(s.record->tagDirty, ok ? 0 : 1);
         EXPECT_EQ(s.file().size(), oldTag.size() + 5000 + 128);
-        EXPECT_TRUE(std::equal(audioPart.begin(), audioPart.end(), s.file().begin() + static_cast<ptrdiff_t>(oldTag.size())));
+        EXPECT_TRUE(std::equal(audioPart.begin(), audioPart.end(),
+                               s.file().begin() + static_cast<ptrdiff_t>(oldTag.size())));
         EXPECT_EQ(s.fs.temps, 0) << "nothing moved, nothing copied";
     }
 }

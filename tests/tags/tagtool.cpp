@@ -11,7 +11,9 @@
 
 using namespace quorbel;
 
-static void print(const char* key, const char* value) { std::printf("%s=%s\n", key, value ? value : "<none>"); }
+static void print(const char* key, const char* value) {
+    std::printf("%s=%s\n", key, value ? value : "<none>");
+}
 
 static void show(const TrackRecord* r) {
     print("title", r->title);
@@ -31,15 +33,24 @@ static bool apply(TrackRecord* r, const char* arg) {
     const char* v = eq + 1;
     size_t n = static_cast<size_t>(eq - arg);
     auto is = [&](const char* key) { return std::strlen(key) == n && std::strncmp(arg, key, n) == 0; };
-    if (is("title")) setTitle(r, v);
-    else if (is("artist")) setArtist(r, v);
-    else if (is("album")) setAlbum(r, v);
-    else if (is("year")) setYear(r, v);
-    else if (is("comment")) setComment(r, v);
-    else if (is("track")) setTrackText(r, v);
-    else if (is("genre")) r->genre = static_cast<uint8_t>(std::atoi(v)), r->tagDirty = 1;
-    else if (is("length")) setTrackLength(r, static_cast<uint32_t>(std::atol(v))), r->tagDirty = 1;
-    else return false;
+    if (is("title"))
+        setTitle(r, v);
+    else if (is("artist"))
+        setArtist(r, v);
+    else if (is("album"))
+        setAlbum(r, v);
+    else if (is("year"))
+        setYear(r, v);
+    else if (is("comment"))
+        setComment(r, v);
+    else if (is("track"))
+        setTrackText(r, v);
+    else if (is("genre"))
+        r->genre = static_cast<uint8_t>(std::atoi(v)), r->tagDirty = 1;
+    else if (is("length"))
+        setTrackLength(r, static_cast<uint32_t>(std::atol(v))), r->tagDirty = 1;
+    else
+        return false;
     return true;
 }
 

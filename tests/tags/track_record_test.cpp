@@ -1,5 +1,7 @@
 // The track record: construction, length texts, track-number setters, columns, and the
 // row refresh the setters do through the installed view.
+#include "tags/track_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 
 #include "tag_test_util.h"
 #include "tags/tag_dispatch.h"
-#include "tags/track_record.h"
 
 namespace quorbel::test {
 namespace {
@@ -40,8 +41,8 @@ TEST(TrackRecord, LengthText) {
     struct Row {
         uint32_t seconds;
         const char* text;
-    } rows[] = {{0, "00:00"}, {59, "00:59"}, {3599, "59:59"}, {3600, "01:00:00"},
-                {360000, "100:00:00"}, {0xFFFFFFFFu, "1193046:28:15"}};
+    } rows[] = {{0, "00:00"},       {59, "00:59"},         {3599, "59:59"},
+                {3600, "01:00:00"}, {360000, "100:00:00"}, {0xFFFFFFFFu, "1193046:28:15"}};
     auto r = newTrack();
     for (const Row& row : rows) {
         setTrackLength(r.get(), row.seconds);
@@ -55,8 +56,8 @@ TEST(TrackRecord, TrackNumberSetters) {
         const char* input;
         uint8_t number;
         const char* text;
-    } rows[] = {{"", 255, ""}, {"07", 7, "07"}, {"3/12", 3, "3/12"}, {"x", 0, "x"},
-                {"300", 44, "300"}, {"1234567890123456789", 0x15, "123456789012345"}};
+    } rows[] = {{"", 255, ""}, {"07", 7, "07"},    {"3/12", 3, "3/12"},
+                {"x", 0, "x"}, {"300", 44, "300"}, {"1234567890123456789", 0x15, "123456789012345"}};
     auto r = newTrack();
     for (const Row& row : rows) {
         setTrackText(r.get(), row.input);
@@ -81,7 +82,8 @@ TEST(TrackRecord, Columns) {
     setTrackNumber(r.get(), 4);
     setTrackLength(r.get(), 61);
     r->genre = 148;
-    const char* expected[kTrackColumns] = {"", "T", "A", "B", "1999", "4", "C", "Unknown", r->path, "a.mp3", "01:01"};
+    const char* expected[kTrackColumns] = {"",  "T",       "A",     "B",     "1999", "4",
+                                           "C", "Unknown", r->path, "a.mp3", "01:01"};
     for (int c = 0; c < kTrackColumns; ++c) EXPECT_STREQ(trackColumnText[c](r.get()), expected[c]) << c;
     r->genre = 255;
     EXPECT_EQ(columnGenre(r.get()), nullptr);
@@ -109,8 +111,11 @@ TEST(TrackRecord, FileExtension) {
     struct Row {
         const char* path;
         const char* ext;
-    } rows[] = {{"C:\\a\\b.MP3", ".MP3"}, {"C:\\a.dir\\b", ""}, {"C:\\a\\b.tar.ogg", ".ogg"},
-                {"noext", ""}, {"C:\\a\\.hidden", ".hidden"}};
+    } rows[] = {{"C:\\a\\b.MP3", ".MP3"},
+                {"C:\\a.dir\\b", ""},
+                {"C:\\a\\b.tar.ogg", ".ogg"},
+                {"noext", ""},
+                {"C:\\a\\.hidden", ".hidden"}};
     for (const Row& row : rows) EXPECT_STREQ(fileExtension(row.path), row.ext) << row.path;
 }
 
@@ -119,9 +124,11 @@ struct RecordingView {
     int suspended = 0;
     TrackView view() {
         return {.view = this,
-                .setRowItem = [](void* v, int32_t row, TrackRecord*) { static_cast<RecordingView*>(v)->items.push_back(row); },
+                .setRowItem = [](void* v, int32_t row,
+                                 TrackRecord*) { static_cast<RecordingView*>(v)->items.push_back(row); },
                 .updatesSuspended = [](void* v) { return static_cast<RecordingView*>(v)->suspended; },
-                .invalidateRow = [](void* v, int32_t row) { static_cast<RecordingView*>(v)->redraws.push_back(row); }};
+                .invalidateRow = [](void* v,
+                                    int32_t row) { static_cast<RecordingView*>(v)->redraws.push_back(row); }};
     }
 };
 
