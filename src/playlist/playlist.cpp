@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,7 +96,7 @@ int compareText(const char* a, const char* b) {
     }
 }
 
-std::string foldedPath(const char* path) {
+std::string foldedText(const char* path) {
     std::string key(path);
     for (char& c : key) c = lower(c);
     return key;
@@ -121,16 +120,16 @@ std::string normalisedPath(const char* path) {
 
 // --- path index -----------------------------------------------------------------------
 
-void indexAdd(Playlist* pl, const TrackRecord* r) { ++pl->paths->counts[foldedPath(r->path)]; }
+void indexAdd(Playlist* pl, const TrackRecord* r) { ++pl->paths->counts[foldedText(r->path)]; }
 
 void indexRemove(Playlist* pl, const TrackRecord* r) {
-    auto it = pl->paths->counts.find(foldedPath(r->path));
+    auto it = pl->paths->counts.find(foldedText(r->path));
     if (it == pl->paths->counts.end()) return;
     if (--it->second == 0) pl->paths->counts.erase(it);
 }
 
 bool indexHas(const Playlist* pl, const char* path) {
-    return pl->paths->counts.count(foldedPath(path)) != 0;
+    return pl->paths->counts.count(foldedText(path)) != 0;
 }
 
 // --- list links -----------------------------------------------------------------------
@@ -173,10 +172,18 @@ void label(const Playlist* pl, uint32_t i) {
     TrackRecord* r = pl->order[i];
     int32_t offset = static_cast<int32_t>(static_cast<int64_t>(i) - pl->current);
     r->stackOffset = offset;
-    if (i == pl->current)
-        std::snprintf(r->stackText, sizeof r->stackText, ">>>");
-    else
-        std::snprintf(r->stackText, sizeof r->stackText, "%d", offset);
+    if (i == pl->current) {
+        std::memcpy(r->stackText, ">>>", 4);
+        return;
+    }
+    // What "%d" gives, without the formatter: every append and shuffle labels records.
+    char digits[kStackTextChars];
+    char* p = digits + sizeof digits;
+    *--p = 0;
+    uint32_t magnitude = offset < 0 ? 0u - static_cast<uint32_t>(offset) : static_cast<uint32_t>(offset);
+    do *--p = static_cast<char>('0' + magnitude % 10); while (magnitude /= 10);
+    if (offset < 0) *--p = '-';
+    std::memcpy(r->stackText, p, static_cast<size_t>(digits + sizeof digits - p));
 }
 
 bool growOrder(Playlist* pl) {
@@ -281,6 +288,20 @@ int byGenre(const TrackRecord* a, const TrackRecord* b) {
 }
 int byLength(const TrackRecord* a, const TrackRecord* b) {
     return compareNumber(a->trackLength, b->trackLength);
+}
+
+// The text a text column sorts by first (the genre by its name, the file name column by
+// the whole path).
+const char* trackSortText(const TrackRecord* r, int column) {
+    switch (column) {
+    case 1: return r->title;
+    case 2: return r->artist;
+    case 3: return r->album;
+    case 4: return r->year;
+    case 6: return r->comment;
+    case 7: return columnGenre(r);
+    default: return r->path;
+    }
 }
 
 using TrackOrder = int (*)(const TrackRecord*, const TrackRecord*);
@@ -406,7 +427,7 @@ void removeDuplicates(Playlist* pl) {
     pl->view->beginUpdate(pl->view->view);
     for (TrackRecord* r = pl->head; r;) {
         TrackRecord* next = r->next;
-        if (!seen.insert(foldedPath(r->path)).second) removeTrack(pl, r);
+        if (!seen.insert(foldedText(r->path)).second) removeTrack(pl, r);
         r = next;
     }
     pl->view->endUpdate(pl->view->view);
@@ -427,15 +448,38 @@ void moveAfter(Playlist* pl, TrackRecord* target, TrackRecord* moved) {
 void sortPlaylist(Playlist* pl, int column, int descending) {
     if (column < 0 || column >= kTrackColumns) return;
     if (column == 0) descending = 0;
-    std::vector<TrackRecord*> records;
-    for (TrackRecord* r = pl->head; r; r = r->next) records.push_back(r);
+    // The first key of each record is copied beside it, folded, so that most comparisons
+    // touch neither the record nor its texts; ties go to the column's full comparison.
+    struct Item {
+        std::string text;
+        int64_t number;  // the numeric key, or 1/0 for a present/absent text
+        TrackRecord* record;
+    };
+    std::vector<Item> items;
+    for (TrackRecord* r = pl->head; r; r = r->next) {
+        Item item{{}, 0, r};
+        switch (column) {
+        case 0: item.number = r->stackOffset == kNotInOrder ? INT64_MAX : r->stackOffset; break;
+        case 5: item.number = static_cast<int8_t>(r->trackNumber); break;
+        case 10: item.number = r->trackLength; break;
+        default:
+            if (const char* text = trackSortText(r, column)) {
+                item.text = foldedText(text);
+                item.number = 1;
+            }
+        }
+        items.push_back(std::move(item));
+    }
     TrackOrder order = kColumnOrder[column];
     // Stable, so that ties keep the order the user had.
-    std::stable_sort(records.begin(), records.end(),
-                     [order](const TrackRecord* a, const TrackRecord* b) { return order(a, b) < 0; });
-    if (descending) std::reverse(records.begin(), records.end());
+    std::stable_sort(items.begin(), items.end(), [order](const Item& a, const Item& b) {
+        if (a.number != b.number) return a.number < b.number;
+        int c = a.text.compare(b.text);
+        return c ? c < 0 : order(a.record, b.record) < 0;
+    });
+    if (descending) std::reverse(items.begin(), items.end());
     pl->head = pl->tail = nullptr;
-    for (TrackRecord* r : records) linkAtTail(pl, r);
+    for (const Item& item : items) linkAtTail(pl, item.record);
     pl->view->refill(pl->view->view, pl);
 }
 

@@ -55,7 +55,8 @@ struct PlaylistWorker {
 
 inline constexpr int kBatchRecords = 32;
 
-// Records coming back from the worker, created and freed by the pair below.
+// Records coming back from the worker, created by it with createTrackBatch; receiveBatch
+// (or destroyTrackBatch, for batches never received) frees them.
 struct TrackBatch {
     int32_t count;
     TrackRecord* records[kBatchRecords];
@@ -77,7 +78,7 @@ struct Playlist {
     uint32_t orderCount;
     uint32_t orderCapacity;
     uint32_t current;
-    uint32_t uiThreadId;
+    uint32_t uiThreadId;  // where the worker posts its results; set when a worker is started
     std::atomic<int32_t> generation;
     int32_t readNextInForeground;
     int32_t findLastSong;

@@ -95,6 +95,7 @@ long long profileInt(const std::string& text) {
 }
 
 std::string unquoted(std::string v) {
+    v.resize(std::strlen(v.c_str()));  // a stray NUL ends the value
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     return v;
@@ -192,6 +193,7 @@ std::string relativeEntry(const char* entry, const char* path, int rootLength, i
 void parseM3u(const char* bytes, size_t size, M3uEntry onEntry, void* context) {
     forEachLine(bytes, size, [&](const char* p, size_t n) {
         while (n && isSpace(*p)) ++p, --n;
+        n = strnlen(p, n);  // a stray NUL ends the text, as it would for every later reader
         if (!n || *p == '#') return;
         std::string line(p, n < static_cast<size_t>(kM3uLineChars) ? n : kM3uLineChars);
         onEntry(context, line.c_str());

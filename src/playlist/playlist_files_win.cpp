@@ -14,6 +14,7 @@ namespace {
 constexpr DWORD kConnectTimeoutMs = 2000;
 constexpr DWORD kReceiveTimeoutMs = 2000;
 constexpr char kAgent[] = "Quorbel";
+constexpr DWORD kFirstHttpError = 400;
 
 struct CloseFile {
     void operator()(HANDLE h) const { CloseHandle(h); }
@@ -54,6 +55,11 @@ int readUrl(const char* url, size_t limit, std::string* out) {
     InternetHandle request(InternetOpenUrlA(session.get(), url, nullptr, 0,
                                             INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
     if (!request) return 0;
+    // An error page is not a playlist: every line of it would be joined into a URL and added.
+    DWORD status = 0, length = sizeof status;
+    if (HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr) &&
+        status >= kFirstHttpError)
+        return 0;
     std::string bytes(limit, '\0');
     size_t have = 0;
     while (have < limit) {

@@ -166,9 +166,9 @@ TEST_P(PlayOrder, LeavesStackAndEngineAsTheUserSees) {
     EXPECT_LE(rig.pl->current, rig.pl->orderCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, PlayOrder, ::testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Scripts, PlayOrder, ::testing::ValuesIn(kCases), [](const auto& row) {
     std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char* p = row.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return n;
 });
 

@@ -329,5 +329,19 @@ TEST_F(RealPlaylistFiles, SavedListReadsBackFromDisk) {
     std::remove(list.c_str());
 }
 
+std::vector<std::string> gShown;
+
+TEST_F(RealPlaylistFiles, AFileThatCannotBeCreatedIsReported) {
+    PlaylistFiles recording = defaultPlaylistFiles();
+    recording.showError = [](const char* text, const char* caption) { gShown.push_back(std::string(caption) + ": " + text); };
+    setPlaylistFiles(&recording);
+    addFile(rig.pl, (fixtureDir() + "seg000.mp3").c_str(), nullptr);
+    std::string dir = fixtureDir();
+    writePlaylistFile(rig.pl, (dir + "no-such-folder" + dir.back() + "x.m3u").c_str());
+    writePlaylistFile(rig.pl, (dir + "no-such-folder" + dir.back() + "x.pls").c_str());
+    setPlaylistFiles(nullptr);
+    EXPECT_EQ(gShown, (std::vector<std::string>{"Error: Could not open file", "Error: Could not open file"}));
+}
+
 }  // namespace
 }  // namespace quorbel::test
