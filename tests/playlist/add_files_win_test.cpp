@@ -146,5 +146,27 @@ TEST_F(AddFilesTest, DroppedItemsAreSortedIgnoringCaseAndAFolderBecomesTheLastDi
     }
 }
 
+// What counts as playable: a URL needs only a dot somewhere, a local path a known extension.
+TEST_F(AddFilesTest, PlayableRules) {
+    struct Row {
+        const char* path;
+        bool added;
+    };
+    const Row rows[] = {
+        {"http://radio.example/stream", true},  // the only dot is in the host name
+        {"ftp://files.example/x", true},
+        {"http://localhost/stream", false},     // no dot at all
+        {"C:\\Music\\noextension", false},
+        {"C:\\Music.d\\noextension", false},  // the dot belongs to a folder
+        {"C:\\Music\\LOUD.MP3", true},
+        {"C:\\Music\\cover.jpg", false},
+    };
+    for (const Row& row : rows) {
+        clearPlaylist(rig.pl);
+        addFile(rig.pl, row.path, nullptr);
+        EXPECT_EQ(trackCount(rig.pl), row.added ? 1u : 0u) << row.path;
+    }
+}
+
 }  // namespace
 }  // namespace quorbel
