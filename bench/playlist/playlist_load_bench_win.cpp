@@ -39,8 +39,12 @@ int acceptsMp3(void*, const char* path) {
     const char* ext = pathExtension(path);
     return ext && lstrcmpiA(ext, "mp3") == 0;
 }
-int noPost(void*, uint32_t) { return 0; }
-int noOpen(void*, const char*) { return 0; }
+int noPost(void*, uint32_t) {
+    return 0;
+}
+int noOpen(void*, const char*) {
+    return 0;
+}
 
 void beginBatch(void* v) {
     auto* t = static_cast<Timings*>(v);
@@ -53,7 +57,9 @@ void endBatch(void* v) {
     if (spent > t->longestBatch) t->longestBatch = spent;
     ++t->batches;
 }
-int32_t noRow(void*, TrackRecord*) { return -1; }
+int32_t noRow(void*, TrackRecord*) {
+    return -1;
+}
 void nothing(void*) {}
 void noRemove(void*, int32_t) {}
 void noRefill(void*, const Playlist*) {}
@@ -70,7 +76,8 @@ struct Run {
 
 Run loadOnce(const std::string& folder) {
     Run run{};
-    const PlaylistEngine engine = {.engine = nullptr, .post = noPost, .postOpen = noOpen, .isSupported = acceptsMp3};
+    const PlaylistEngine engine = {
+        .engine = nullptr, .post = noPost, .postOpen = noOpen, .isSupported = acceptsMp3};
     const PlaylistView view = {
         .view = &run.timings,
         .beginUpdate = beginBatch,
@@ -127,10 +134,11 @@ int main() {
     loadOnce(folder);  // cold: fills the file cache
     for (int i = 0; i < 3; ++i) {
         Run r = loadOnce(folder);
-        std::printf("warm run %d: %u of %u records arrived in %.3f s (addFolder itself %.3f s); %d batches, "
-                    "longest batch %.3f ms; %u with tags, %u with a length\n",
-                    i + 1, r.arrived, kFiles, r.seconds, r.queueSeconds, r.timings.batches,
-                    r.timings.longestBatch * 1000, r.tagged, r.withLength);
+        std::printf(
+            "warm run %d: %u of %u records arrived in %.3f s (addFolder itself %.3f s); %d batches, "
+            "longest batch %.3f ms; %u with tags, %u with a length\n",
+            i + 1, r.arrived, kFiles, r.seconds, r.queueSeconds, r.timings.batches,
+            r.timings.longestBatch * 1000, r.tagged, r.withLength);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // Folder scans and drops. Paths that would not fit the platform's path limit are skipped:
 // nothing could open them, and the limit also ends the descent into looping links.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +24,9 @@ void messageBoxError(const char* text, const char* caption) {
 
 FolderErrorBox errorBox = messageBoxError;
 
-bool lessNoCase(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
+bool lessNoCase(const std::string& a, const std::string& b) {
+    return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+}
 
 struct FindDeleter {
     void operator()(HANDLE h) const { FindClose(h); }
@@ -33,7 +35,9 @@ using FindHandle = std::unique_ptr<void, FindDeleter>;
 
 }  // namespace
 
-void setFolderErrorBox(FolderErrorBox box) { errorBox = box ? box : messageBoxError; }
+void setFolderErrorBox(FolderErrorBox box) {
+    errorBox = box ? box : messageBoxError;
+}
 
 void addFolder(Playlist* pl, const char* folderPath) {
     std::string path = folderPath ? folderPath : "";

@@ -11,8 +11,12 @@ namespace quorbel {
 
 namespace {
 
-TrackRecord* recordOf(intptr_t lParam) { return reinterpret_cast<TrackRecord*>(lParam); }
-int32_t generationOf(uintptr_t wParam) { return static_cast<int32_t>(wParam); }
+TrackRecord* recordOf(intptr_t lParam) {
+    return reinterpret_cast<TrackRecord*>(lParam);
+}
+int32_t generationOf(uintptr_t wParam) {
+    return static_cast<int32_t>(wParam);
+}
 
 bool isCurrent(const WorkerState* s, int32_t generation) {
     return generation == s->generation->load(std::memory_order_relaxed);
@@ -62,11 +66,19 @@ bool inList(const Playlist* pl, const TrackRecord* r) {
 
 int handleWorkerMessage(WorkerState* s, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
-    case PLWORK_READ: onRead(s, generationOf(wParam), recordOf(lParam)); return 1;
-    case PLWORK_SHUFFLE: s->outbox->post(s->outbox->target, PLNOTE_SHUFFLE, 0, 0); return 1;
-    case PLWORK_ACTIVATE: onActivate(s, generationOf(wParam), recordOf(lParam)); return 1;
-    case PLWORK_QUIT: return 0;
-    default: return 1;  // nobody else posts here; a stray message must not end the reads
+        case PLWORK_READ:
+            onRead(s, generationOf(wParam), recordOf(lParam));
+            return 1;
+        case PLWORK_SHUFFLE:
+            s->outbox->post(s->outbox->target, PLNOTE_SHUFFLE, 0, 0);
+            return 1;
+        case PLWORK_ACTIVATE:
+            onActivate(s, generationOf(wParam), recordOf(lParam));
+            return 1;
+        case PLWORK_QUIT:
+            return 0;
+        default:
+            return 1;  // nobody else posts here; a stray message must not end the reads
     }
 }
 
@@ -81,17 +93,23 @@ void discardWorkerMessage(uint32_t message, uintptr_t, intptr_t lParam) {
 
 int dispatchPlaylistNote(Playlist* pl, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
-    case PLNOTE_BATCH: receiveBatch(pl, reinterpret_cast<TrackBatch*>(wParam)); return 1;
-    case PLNOTE_SHUFFLE: reshuffle(pl, 1); return 1;
-    case PLNOTE_ACTIVATE: {
-        // The record may have been refused on arrival (only-once rule) or cleared with the
-        // list since the worker answered; only one still in the list may become active.
-        auto* r = reinterpret_cast<TrackRecord*>(wParam);
-        if (static_cast<int32_t>(lParam) == pl->generation.load(std::memory_order_relaxed) && inList(pl, r))
-            setActive(pl, r);
-        return 1;
-    }
-    default: return 0;
+        case PLNOTE_BATCH:
+            receiveBatch(pl, reinterpret_cast<TrackBatch*>(wParam));
+            return 1;
+        case PLNOTE_SHUFFLE:
+            reshuffle(pl, 1);
+            return 1;
+        case PLNOTE_ACTIVATE: {
+            // The record may have been refused on arrival (only-once rule) or cleared with the
+            // list since the worker answered; only one still in the list may become active.
+            auto* r = reinterpret_cast<TrackRecord*>(wParam);
+            if (static_cast<int32_t>(lParam) == pl->generation.load(std::memory_order_relaxed) &&
+                inList(pl, r))
+                setActive(pl, r);
+            return 1;
+        }
+        default:
+            return 0;
     }
 }
 

@@ -17,7 +17,7 @@ inline constexpr uint32_t PLWORK_SHUFFLE = 0x8003;   // reshuffle once the reads
 inline constexpr uint32_t PLWORK_ACTIVATE = 0x8004;  // wParam generation, lParam TrackRecord
 
 // Results for the user-interface thread.
-inline constexpr uint32_t PLNOTE_BATCH = 0x8201;     // wParam TrackBatch (the receiver frees it)
+inline constexpr uint32_t PLNOTE_BATCH = 0x8201;  // wParam TrackBatch (the receiver frees it)
 inline constexpr uint32_t PLNOTE_SHUFFLE = 0x8202;
 inline constexpr uint32_t PLNOTE_ACTIVATE = 0x8203;  // wParam TrackRecord, lParam its generation
 

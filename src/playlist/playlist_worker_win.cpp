@@ -2,13 +2,14 @@
 // user-interface thread that receives its notes. A window, not the thread queue: menus,
 // window drags, message boxes and modal dialogs run loops that drop thread messages, and
 // a dropped batch would lose the user's tracks.
+#include "playlist/playlist_worker_win.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <memory>
 
 #include "playlist/playlist_worker.h"
-#include "playlist/playlist_worker_win.h"
 
 namespace quorbel {
 
@@ -33,7 +34,9 @@ struct WorkerThread {
     PlaylistWorker link;
 };
 
-WorkerThread* self(void* worker) { return static_cast<WorkerThread*>(worker); }
+WorkerThread* self(void* worker) {
+    return static_cast<WorkerThread*>(worker);
+}
 
 // --- the notes window (user-interface thread) -------------------------------------------
 
@@ -105,14 +108,17 @@ void queueActivate(void* worker, TrackRecord* r, int32_t generation) {
                        reinterpret_cast<LPARAM>(r));
 }
 
-int queueShuffle(void* worker) { return PostThreadMessageA(self(worker)->threadId, PLWORK_SHUFFLE, 0, 0) != 0; }
+int queueShuffle(void* worker) {
+    return PostThreadMessageA(self(worker)->threadId, PLWORK_SHUFFLE, 0, 0) != 0;
+}
 
 void stop(void* worker) {
     WorkerThread* w = self(worker);
     w->stopping.store(1);
     // The queue may be full for a moment; the reads ahead of the quit are stale by now
     // (the playlist moved its generation on), so they are destroyed without being read.
-    while (!PostThreadMessageA(w->threadId, PLWORK_QUIT, 0, 0) && WaitForSingleObject(w->thread, 1) == WAIT_TIMEOUT) {
+    while (!PostThreadMessageA(w->threadId, PLWORK_QUIT, 0, 0) &&
+           WaitForSingleObject(w->thread, 1) == WAIT_TIMEOUT) {
     }
     WaitForSingleObject(w->thread, INFINITE);
     CloseHandle(w->thread);

@@ -1,17 +1,15 @@
 // Folder scans and drops under Wine against a folder made at test time: the order of a
 // folder's files and subfolders, the skipped names, the two error boxes and the drop rules.
-#include "playlist/add_files.h"
-
-#include <windows.h>
+#include <gtest/gtest.h>
 #include <shellapi.h>
 #include <shlobj.h>
-
-#include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "playlist/add_files.h"
 #include "playlist_fakes.h"
 
 namespace quorbel {
@@ -23,10 +21,13 @@ struct Box {
 };
 std::vector<Box> boxes;
 
-void recordBox(const char* text, const char* caption) { boxes.push_back({text, caption}); }
+void recordBox(const char* text, const char* caption) {
+    boxes.push_back({text, caption});
+}
 
 void writeFile(const std::string& path, const char* bytes) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
     DWORD written = 0;
     WriteFile(h, bytes, static_cast<DWORD>(std::strlen(bytes)), &written, nullptr);
@@ -51,7 +52,7 @@ HDROP makeDrop(const std::vector<std::string>& paths) {
 }
 
 class AddFilesTest : public ::testing::Test {
-protected:
+  protected:
     std::string dir;  // without trailing backslash
     test::PlaylistRig rig;
     test::FakeWorker worker;
@@ -137,7 +138,8 @@ TEST_F(AddFilesTest, DroppedItemsAreSortedIgnoringCaseAndAFolderBecomesTheLastDi
         settings().Shuffle = row.shuffle;
         settings().Directory[0] = 0;
         // A gone file with a playable name is still added; the text file is not.
-        addDroppedFiles(rig.pl, makeDrop({dir + "\\Sub", dir + "\\b.mp3", dir + "\\notes.txt", dir + "\\A.mp3"}));
+        addDroppedFiles(rig.pl,
+                        makeDrop({dir + "\\Sub", dir + "\\b.mp3", dir + "\\notes.txt", dir + "\\A.mp3"}));
         EXPECT_EQ(listPaths(), under({"A.mp3", "b.mp3", "Sub\\3.ogg"}));
         EXPECT_EQ(std::string(settings().Directory), dir + "\\Sub");
         EXPECT_EQ(rig.view.depth, 0);
@@ -155,7 +157,7 @@ TEST_F(AddFilesTest, PlayableRules) {
     const Row rows[] = {
         {"http://radio.example/stream", true},  // the only dot is in the host name
         {"ftp://files.example/x", true},
-        {"http://localhost/stream", false},     // no dot at all
+        {"http://localhost/stream", false},  // no dot at all
         {"C:\\Music\\noextension", false},
         {"C:\\Music.d\\noextension", false},  // the dot belongs to a folder
         {"C:\\Music\\LOUD.MP3", true},

@@ -32,24 +32,27 @@ struct WorkerRig {
     WorkerRig() {
         outbox = {
             .target = this,
-            .post = [](void* t, uint32_t note, uintptr_t w, intptr_t l) {
-                auto* self = static_cast<WorkerRig*>(t);
-                if (self->refuse) return 0;
-                self->notes.push_back({note, w, l});
-                return 1;
-            },
-            .readsWaiting = [](void* t) {
-                auto* self = static_cast<WorkerRig*>(t);
-                for (size_t i = self->next; i < self->queue.size(); ++i)
-                    if (self->queue[i].message == PLWORK_READ) return 1;
-                return 0;
-            },
+            .post =
+                [](void* t, uint32_t note, uintptr_t w, intptr_t l) {
+                    auto* self = static_cast<WorkerRig*>(t);
+                    if (self->refuse) return 0;
+                    self->notes.push_back({note, w, l});
+                    return 1;
+                },
+            .readsWaiting =
+                [](void* t) {
+                    auto* self = static_cast<WorkerRig*>(t);
+                    for (size_t i = self->next; i < self->queue.size(); ++i)
+                        if (self->queue[i].message == PLWORK_READ) return 1;
+                    return 0;
+                },
         };
         state = {.generation = &generation, .outbox = &outbox, .pending = nullptr};
     }
     ~WorkerRig() {
         for (Note& n : notes) discardPlaylistNote(n.message, n.wParam, n.lParam);
-        for (; next < queue.size(); ++next) discardWorkerMessage(queue[next].message, queue[next].wParam, queue[next].lParam);
+        for (; next < queue.size(); ++next)
+            discardWorkerMessage(queue[next].message, queue[next].wParam, queue[next].lParam);
         finishWorker(&state);
     }
     TrackRecord* read(const std::string& name, int32_t g) {
@@ -77,7 +80,7 @@ struct WorkerRig {
 };
 
 class WorkerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::quietSettings();
         settings().ReadID3tag = 1;

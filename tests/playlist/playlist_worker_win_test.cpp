@@ -3,9 +3,8 @@
 // a shutdown in the middle of a load leaves nothing behind.
 #include "playlist/playlist_worker_win.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -59,7 +58,8 @@ struct BatchView : test::FakeView {
         };
         link.endUpdate = [](void* v) {
             auto* self = static_cast<BatchView*>(static_cast<test::FakeView*>(v));
-            if (--self->depth == 0) self->batches.push_back(static_cast<int>(self->rows.size() - self->rowsAtBegin));
+            if (--self->depth == 0)
+                self->batches.push_back(static_cast<int>(self->rows.size() - self->rowsAtBegin));
         };
         link.titleChanged = [](void* v, const TrackRecord* r) {
             auto* self = static_cast<BatchView*>(static_cast<test::FakeView*>(v));
@@ -70,7 +70,7 @@ struct BatchView : test::FakeView {
 };
 
 class WorkerThreadTest : public ::testing::Test {
-public:
+  public:
     test::FakeEngine engine;
     BatchView view;
     Playlist* pl = nullptr;
@@ -185,7 +185,8 @@ ModalRun* modalRun = nullptr;
 
 BOOL CALLBACK closeBox(HWND window, LPARAM) {
     char cls[16];
-    if (GetClassNameA(window, cls, sizeof cls) && std::string(cls) == "#32770") PostMessageA(window, WM_COMMAND, IDOK, 0);
+    if (GetClassNameA(window, cls, sizeof cls) && std::string(cls) == "#32770")
+        PostMessageA(window, WM_COMMAND, IDOK, 0);
     return TRUE;
 }
 
