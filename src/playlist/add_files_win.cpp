@@ -1,7 +1,8 @@
 // Folder scans and drops. Paths that would not fit the platform's path limit are skipped:
 // nothing could open them, and the limit also ends the descent into looping links.
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it builds on
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>

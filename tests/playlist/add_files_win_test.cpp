@@ -1,9 +1,10 @@
 // Folder scans and drops under Wine against a folder made at test time: the order of a
 // folder's files and subfolders, the skipped names, the two error boxes and the drop rules.
+#include <windows.h>
+// shellapi.h and shlobj.h below build on windows.h
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstring>
 #include <string>

@@ -44,6 +44,22 @@ bool pumpUntil(Done done) {
     return true;
 }
 
+// Live blocks of a record's size on the process's heaps, where the C runtime allocates
+// records: the count of live records, give or take blocks that stay put meanwhile.
+size_t liveRecordBlocks() {
+    HANDLE heaps[64];
+    DWORD n = GetProcessHeaps(64, heaps);
+    size_t count = 0;
+    for (DWORD i = 0; i < n && i < 64; ++i) {
+        HeapLock(heaps[i]);
+        PROCESS_HEAP_ENTRY e{};
+        while (HeapWalk(heaps[i], &e))
+            if ((e.wFlags & PROCESS_HEAP_ENTRY_BUSY) && e.cbData == sizeof(TrackRecord)) ++count;
+        HeapUnlock(heaps[i]);
+    }
+    return count;
+}
+
 // Rows as the list view would keep them, the size of every batch, and whether the active
 // record was in the list when it became active.
 struct BatchView : test::FakeView {
@@ -135,6 +151,7 @@ TEST_F(WorkerThreadTest, SingleFileArrivesAloneAndAtOnce) {
 }
 
 TEST_F(WorkerThreadTest, ClearDuringALargeLoadKeepsOnlyTheNewGeneration) {
+    size_t before = liveRecordBlocks();
     add("old", 3000);
     ASSERT_TRUE(pumpUntil([&] { return trackCount(pl) >= 32; }));
     clearPlaylist(pl);
@@ -145,6 +162,7 @@ TEST_F(WorkerThreadTest, ClearDuringALargeLoadKeepsOnlyTheNewGeneration) {
     for (int i = 0; i < 10; ++i) expected.push_back(trackPath("new", i));
     EXPECT_EQ(listPaths(), expected);
     EXPECT_EQ(view.rows.size(), 10u);
+    EXPECT_EQ(liveRecordBlocks(), before + 10) << "every old record was destroyed";
 }
 
 TEST_F(WorkerThreadTest, ActivationComesAfterTheRecordWasAppended) {
@@ -159,7 +177,9 @@ TEST_F(WorkerThreadTest, ActivationComesAfterTheRecordWasAppended) {
 }
 
 TEST_F(WorkerThreadTest, ShutdownDuringALoadEndsAndLeavesNoNotesBehind) {
+    size_t before = liveRecordBlocks();
     add("s", 5000);
+    ASSERT_GE(liveRecordBlocks(), before + 4000) << "the count must see the queued records";
     ASSERT_TRUE(pumpUntil([&] { return trackCount(pl) >= 1; }));
     Sleep(50);  // let batches pile up in this thread's queue unhandled
     LARGE_INTEGER f, t0, t1;
@@ -168,7 +188,9 @@ TEST_F(WorkerThreadTest, ShutdownDuringALoadEndsAndLeavesNoNotesBehind) {
     destroyPlaylist(pl);
     QueryPerformanceCounter(&t1);
     pl = nullptr;
-    RecordProperty("shutdown_ms", std::to_string((t1.QuadPart - t0.QuadPart) * 1000 / f.QuadPart));
+    std::printf("shutdown in the middle of a load: %lld ms\n",
+                static_cast<long long>((t1.QuadPart - t0.QuadPart) * 1000 / f.QuadPart));
+    EXPECT_EQ(liveRecordBlocks(), before);
     MSG m;
     EXPECT_FALSE(PeekMessageA(&m, nullptr, PLNOTE_BATCH, PLNOTE_ACTIVATE, PM_NOREMOVE));
     EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, kPlaylistNotesClass, nullptr), nullptr);
