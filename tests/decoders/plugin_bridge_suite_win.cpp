@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <mmsystem.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -433,6 +434,115 @@ TEST(PluginPlay, ThePlugInThatRefusesLeavesNothingLoaded) {
     EXPECT_EQ(b.m.decode(&b.m, block, &bytes), 0);  // no ring is left to read from
     EXPECT_EQ(bytes, 0u);
     EXPECT_EQ(b.m.getPosition(&b.m), 0);
+}
+
+// --- real sound (run by plugin_bridge_e2e.py, which records the sink) ---------------------
+
+constexpr int kWaveBuffers = 4;
+constexpr uint32_t kWaveBufferBytes = 16384;
+
+// A small wave-mapper output: a few buffers, the device's callback event as wakeEvent.
+struct WaveOut {
+    HWAVEOUT device = nullptr;
+    WAVEHDR headers[kWaveBuffers] = {};
+    bool queued[kWaveBuffers] = {};
+    DWORD written = 0;  // bytes handed to the device
+    char memory[kWaveBuffers][kWaveBufferBytes];
+};
+
+WaveOut& waveOf(OutputModule* out) { return *static_cast<WaveOut*>(out->state); }
+bool busy(WaveOut& w, int i) { return w.queued[i] && !(w.headers[i].dwFlags & WHDR_DONE); }
+
+int waveOpen(OutputModule* out, const StreamInfo* f, EqualiserStage* stage) {
+    out->stage = stage;
+    out->wakeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    auto* w = new WaveOut;
+    out->state = w;
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = WORD(f->stereo + 1);
+    format.nSamplesPerSec = DWORD(f->sampleRate);
+    format.wBitsPerSample = WORD(f->sixteenBit ? 16 : 8);
+    format.nBlockAlign = WORD(format.nChannels * format.wBitsPerSample / 8);
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    if (waveOutOpen(&w->device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(out->wakeEvent), 0,
+                    CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+        w->device = nullptr;
+        return 0;
+    }
+    for (int i = 0; i < kWaveBuffers; ++i) {
+        w->headers[i].lpData = w->memory[i];
+        w->headers[i].dwBufferLength = kWaveBufferBytes;
+        waveOutPrepareHeader(w->device, &w->headers[i], sizeof(WAVEHDR));
+    }
+    return 1;
+}
+void waveClose(OutputModule* out) {
+    WaveOut& w = waveOf(out);
+    if (w.device) {
+        waveOutReset(w.device);
+        for (WAVEHDR& h : w.headers) waveOutUnprepareHeader(w.device, &h, sizeof h);
+        waveOutClose(w.device);
+    }
+    delete &w;
+    out->state = nullptr;
+    CloseHandle(static_cast<HANDLE>(out->wakeEvent));
+    out->wakeEvent = nullptr;
+}
+void wavePump(OutputModule* out) {
+    WaveOut& w = waveOf(out);
+    for (int i = 0; i < kWaveBuffers && out->decoder; ++i) {
+        if (busy(w, i)) continue;
+        uint32_t bytes = kWaveBufferBytes;
+        int more = out->decoder->decode(out->decoder, w.memory[i], &bytes);
+        if (bytes > 0 && w.device) {
+            w.headers[i].dwBufferLength = bytes;
+            w.headers[i].dwFlags &= ~WHDR_DONE;
+            w.queued[i] = waveOutWrite(w.device, &w.headers[i], sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
+            if (w.queued[i]) w.written += bytes;
+        }
+        if (!more) {
+            out->decoder->close(out->decoder);
+            out->decoder = nullptr;
+        }
+    }
+}
+int waveDrained(OutputModule* out) {
+    WaveOut& w = waveOf(out);
+    for (int i = 0; i < kWaveBuffers; ++i) {
+        if (w.device && busy(w, i)) return 0;
+    }
+    // Wine hands buffers back as soon as the sound server has them: the device's position
+    // tells when they were heard.
+    MMTIME played{};
+    played.wType = TIME_BYTES;
+    if (!w.device || waveOutGetPosition(w.device, &played, sizeof played) != MMSYSERR_NOERROR) return 1;
+    return played.wType != TIME_BYTES || played.u.cb >= w.written;
+}
+void waveFlush(OutputModule*) {}
+void initWaveOutput(OutputModule* out) {
+    *out = OutputModule{.open = waveOpen, .close = waveClose, .pump = wavePump, .setPause = recPause,
+                        .isDrained = waveDrained, .flush = waveFlush, .refilter = nullptr, .setVolume = nullptr,
+                        .decoder = nullptr, .wakeEvent = nullptr, .name = "wave", .stage = nullptr, .state = nullptr};
+}
+
+const EngineModuleSet kSoundModules{
+    .initDecoder = {initPluginBridge, initOggDecoder, initWavDecoder, initMp3Decoder},
+    .initOutput = {initWaveOutput, initWaveOutput, initWaveOutput},
+    .initStage = initEqualiserStage,
+};
+
+TEST(PluginSink, ATwoSecondToneFromThePlugInPlaysToTheDevice) {
+    NoteSink sink;
+    EngineHandle* engine = createEngineWith(sink.hwnd, kSoundModules);
+    ASSERT_NE(engine, nullptr);
+    postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+    postEngineOpen(engine, toneFile("sink.tone", "440 2000").c_str());
+    postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+    EXPECT_TRUE(sink.finished());
+    postEngineCommand(engine, ENGCMD_STOP_WHEN_DRAINED, 0, 0);
+    EXPECT_TRUE(sink.until([&] { return !sink.states.empty() && sink.states.back() == UINT(STATE_STOPPED); }));
+    destroyEngine(engine);
 }
 
 }  // namespace
