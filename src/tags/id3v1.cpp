@@ -1,0 +1,98 @@
+// ID3v1 and ID3v1.1: fixed fields, space or zero padded; v1.1 keeps a track number in
+// the last two bytes of the comment.
+#include "tags/id3v1.h"
+
+#include <cstring>
+
+namespace quorbel {
+
+namespace {
+
+constexpr int kTitle = 3, kArtist = 33, kAlbum = 63, kYear = 93, kComment = 97;
+constexpr int kTextWidth = 30, kYearWidth = 4, kShortComment = 28;
+constexpr int kMarker = 125, kTrack = 126, kGenre = 127;
+
+// A field up to its first zero byte, trailing spaces removed; always a text, never none.
+char* fieldText(const uint8_t* field, int width) {
+    int n = 0;
+    while (n < width && field[n]) ++n;
+    while (n > 0 && field[n - 1] == ' ') --n;
+    return copyText(reinterpret_cast<const char*>(field), n);
+}
+
+void putField(uint8_t* field, int width, const char* text) {
+    if (!text) return;
+    int n = static_cast<int>(strnlen(text, static_cast<size_t>(width)));
+    std::memcpy(field, text, static_cast<size_t>(n));
+    if (n < width) field[n] = 0;
+}
+
+}  // namespace
+
+int parseId3v1(const uint8_t tag[kId3v1Size], TrackRecord* r) {
+    if (std::memcmp(tag, "TAG", 3) != 0) return 0;
+    clearTags(r);
+    r->title = fieldText(tag + kTitle, kTextWidth);
+    r->artist = fieldText(tag + kArtist, kTextWidth);
+    r->album = fieldText(tag + kAlbum, kTextWidth);
+    r->year = fieldText(tag + kYear, kYearWidth);
+    if (tag[kMarker] == 0 || static_cast<int8_t>(tag[kTrack]) < 32) {
+        r->comment = fieldText(tag + kComment, kShortComment);
+        r->trackNumber = tag[kTrack];
+        if (r->trackNumber != kNoTrackNumber) {
+            char text[4];
+            int v = r->trackNumber, n = 0;
+            if (v >= 100) text[n++] = static_cast<char>('0' + v / 100);
+            if (v >= 10) text[n++] = static_cast<char>('0' + v / 10 % 10);
+            text[n++] = static_cast<char>('0' + v % 10);
+            r->trackText = copyText(text, n);
+        }
+    } else {
+        r->comment = fieldText(tag + kComment, kTextWidth);
+        r->trackNumber = kNoTrackNumber;
+    }
+    if (tag[kGenre] < kGenreCount) r->genre = tag[kGenre];
+    r->tagSource = kTagsFromId3v1;
+    return 1;
+}
+
+int readId3v1(TagFile& file, TrackRecord* r) {
+    int64_t size = file.size();
+    if (size < kId3v1Size) return 0;
+    uint8_t tag[kId3v1Size];
+    if (file.readAt(size - kId3v1Size, tag, sizeof tag) != sizeof tag) return 0;
+    return parseId3v1(tag, r);
+}
+
+void buildId3v1(const TrackRecord* r, uint8_t tag[kId3v1Size]) {
+    std::memset(tag, ' ', kId3v1Size);
+    std::memcpy(tag, "TAG", 3);
+    putField(tag + kTitle, kTextWidth, r->title);
+    putField(tag + kArtist, kTextWidth, r->artist);
+    putField(tag + kAlbum, kTextWidth, r->album);
+    putField(tag + kYear, kYearWidth, r->year);
+    // Without a comment the track number still needs the v1.1 layout, or it would be lost.
+    const char* comment = r->comment ? r->comment : (r->trackNumber != kNoTrackNumber ? "" : nullptr);
+    if (comment) {
+        if (std::strlen(comment) <= kShortComment) {
+            putField(tag + kComment, kShortComment, comment);
+            tag[kMarker] = 0;
+            tag[kTrack] = r->trackNumber;
+        } else {
+            putField(tag + kComment, kTextWidth, comment);
+            // A zero after a 29-character comment would sit in the track byte and make
+            // the tag read back as v1.1 with track 0; a space ends it as well.
+            if (std::strlen(comment) == kShortComment + 1) tag[kTrack] = ' ';
+        }
+    }
+    tag[kGenre] = r->genre;
+}
+
+int64_t findId3v1(TagFile& file) {
+    int64_t size = file.size();
+    uint8_t magic[3];
+    if (size < kId3v1Size || file.readAt(size - kId3v1Size, magic, 3) != 3) return -1;
+    return std::memcmp(magic, "TAG", 3) == 0 ? size - kId3v1Size : -1;
+}
+
+}  // namespace quorbel

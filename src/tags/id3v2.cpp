@@ -1,0 +1,307 @@
+// ID3v2 reader (Latin-1 text frames of v2.3 and v2.4) and v2.4 writer. The reader goes
+// frame by frame through the file and reads only the frames it uses; the writer keeps
+// every frame it does not write, so pictures, comments and the like survive an edit.
+#include "tags/id3v2.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tags/memory_file.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr uint8_t kTagUnsync = 0x80, kTagExtended = 0x40, kTagFooter = 0x10;
+// Format flags (second flag byte) of a frame.
+constexpr uint8_t kV4Grouping = 0x40, kV4Compressed = 0x08, kV4Encrypted = 0x04, kV4Unsync = 0x02,
+                  kV4DataLength = 0x01;
+constexpr uint8_t kV3Compressed = 0x80, kV3Encrypted = 0x40, kV3Grouping = 0x20;
+constexpr uint32_t kSynchsafeLimit = 1u << 28;
+constexpr uint32_t kWholeTagRead = 256 * 1024;
+
+enum Field {
+    kTitleField,
+    kArtistField,
+    kAlbumField,
+    kYearField,
+    kCommentField,
+    kGenreField,
+    kTrackField,
+    kLengthField,
+    kFieldCount
+};
+
+// The frames the record maps to, in the order the writer puts them.
+constexpr char kFrameIds[kFieldCount][5] = {"TIT2", "TPE1", "TALB", "TYER", "TENC", "TCON", "TRCK", "TLEN"};
+// v2.4 keeps the year in TDRC: read it as the year, and drop it when writing TYER so that
+// v2.4 readers do not keep showing the old year.
+constexpr char kRecordingTime[5] = "TDRC";
+
+uint32_t readBigEndian(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+int fieldOf(const uint8_t* id) {
+    for (int f = 0; f < kFieldCount; ++f)
+        if (std::memcmp(id, kFrameIds[f], 4) == 0) return f;
+    if (std::memcmp(id, kRecordingTime, 4) == 0) return kYearField;
+    return -1;
+}
+
+// Every 0xFF 0x00 pair stands for a single 0xFF.
+void resynchronise(std::vector<uint8_t>& b) {
+    size_t out = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        b[out++] = b[i];
+        if (b[i] == 0xFF && i + 1 < b.size() && b[i + 1] == 0) ++i;
+    }
+    b.resize(out);
+}
+
+uint32_t leadingNumber(const char* text, int n, uint64_t limit) {
+    uint64_t v = 0;
+    for (int i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(text[i] - '0'), limit);
+    return static_cast<uint32_t>(v);
+}
+
+void replaceText(char*& field, const char* text, int n) {
+    char* copy = copyText(text, n);
+    freeText(field);
+    field = copy;
+}
+
+void applyText(TrackRecord* r, int field, const char* text, int n) {
+    switch (field) {
+        case kTitleField:
+            replaceText(r->title, text, n);
+            break;
+        case kArtistField:
+            replaceText(r->artist, text, n);
+            break;
+        case kAlbumField:
+            replaceText(r->album, text, n);
+            break;
+        case kYearField:
+            replaceText(r->year, text, n);
+            break;
+        case kCommentField:
+            replaceText(r->comment, text, n);
+            break;
+        case kGenreField: {
+            int g = findGenre(text, n);
+            if (g >= 0) r->genre = static_cast<uint8_t>(g);
+            break;
+        }
+        case kTrackField:
+            replaceText(r->trackText, text, std::min(n, kTrackTextChars));
+            r->trackNumber = static_cast<uint8_t>(leadingNumber(text, n, 0xFFFFFFFFu));
+            break;
+        case kLengthField:
+            if (n > 0 && text[0] >= '0' && text[0] <= '9')
+                setTrackLength(r, leadingNumber(text, n, 0xFFFFFFFFull * 1000) / 1000);
+            break;
+        default:
+            break;
+    }
+}
+
+// One frame's body (after its 10-byte header) as the reader sees it.
+void handleFrame(TrackRecord* r, int field, int version, uint8_t formatFlags, bool tagUnsync,
+                 std::vector<uint8_t>& body) {
+    size_t skip = 0;
+    if (version == 4) {
+        if (formatFlags & (kV4Compressed | kV4Encrypted)) return;
+        if (formatFlags & kV4Grouping) skip += 1;
+        if (formatFlags & kV4DataLength) skip += 4;
+        if (skip > body.size()) return;
+        body.erase(body.begin(), body.begin() + static_cast<ptrdiff_t>(skip));
+        if ((formatFlags & kV4Unsync) || tagUnsync) resynchronise(body);
+    } else {
+        if (formatFlags & (kV3Compressed | kV3Encrypted)) return;
+        if (formatFlags & kV3Grouping) skip += 1;
+        if (skip > body.size()) return;
+        body.erase(body.begin(), body.begin() + static_cast<ptrdiff_t>(skip));
+    }
+    if (body.empty() || body[0] != 0) return;  // only ISO-8859-1 texts
+    const char* text = reinterpret_cast<const char*>(body.data() + 1);
+    int n = 0;
+    int max = static_cast<int>(std::min<size_t>(body.size() - 1, 0x7FFFFFFF));
+    while (n < max && text[n]) ++n;  // the first of several values
+    applyText(r, field, text, n);
+}
+
+// The frame list of a tag whose bytes after the header start at pos in src.
+int readFrames(TagFile& src, int64_t pos, uint32_t remaining, int version, uint8_t tagFlags, TrackRecord* r) {
+    bool v4Unsync = version == 4 && (tagFlags & kTagUnsync);
+    if (tagFlags & kTagExtended) {
+        uint8_t b[4];
+        if (src.readAt(pos, b, 4) != 4) return 0;
+        // v2.4 counts the size field itself and makes it synchsafe; v2.3 does neither.
+        uint32_t l = version == 4 ? readSynchsafe(b) : readBigEndian(b);
+        if (version == 3) {
+            if (l > 0xFFFFFFFFu - 4) return 0;
+            l += 4;
+        }
+        if (l < 4 || l > remaining) return 0;
+        pos += l;
+        remaining -= l;
+    }
+    std::vector<uint8_t> body;
+    while (remaining > kId3v2HeaderSize) {
+        uint8_t h[kId3v2HeaderSize];
+        if (src.readAt(pos, h, sizeof h) != sizeof h) return 0;
+        if (h[0] == 0) break;  // padding
+        uint32_t size = version == 4 ? readSynchsafe(h + 4) : readBigEndian(h + 4);
+        if (size > remaining - kId3v2HeaderSize) return 0;
+        int field = fieldOf(h);
+        if (field >= 0) {
+            body.resize(size);
+            if (size && src.readAt(pos + kId3v2HeaderSize, body.data(), size) != size) return 0;
+            handleFrame(r, field, version, h[9], v4Unsync, body);
+        }
+        pos += kId3v2HeaderSize + static_cast<int64_t>(size);
+        remaining -= kId3v2HeaderSize + size;
+    }
+    r->tagSource = kTagsFromId3v2;
+    return 1;
+}
+
+void appendFrame(std::vector<uint8_t>& out, const char* id, const char* text) {
+    size_t n = std::strlen(text);
+    uint8_t h[kId3v2HeaderSize] = {};
+    std::memcpy(h, id, 4);
+    writeSynchsafe(h + 4, static_cast<uint32_t>(n + 1));
+    out.insert(out.end(), h, h + sizeof h);
+    out.push_back(0);  // ISO-8859-1
+    out.insert(out.end(), text, text + n);
+}
+
+bool validFrameId(const uint8_t* id) {
+    for (int i = 0; i < 4; ++i)
+        if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'))) return false;
+    return true;
+}
+
+// Appends the old tag's frames that the new tag does not replace; false when they cannot
+// be kept exactly as they were.
+bool carryFrames(TagFile& file, const bool written[kFieldCount], std::vector<uint8_t>& out) {
+    uint8_t h[kId3v2HeaderSize];
+    if (file.readAt(0, h, sizeof h) != sizeof h) return false;
+    int version = h[3];
+    if ((version != 3 && version != 4) || (h[5] & kTagUnsync)) return false;
+    std::vector<uint8_t> b(readSynchsafe(h + 6));
+    if (!b.empty() && file.readAt(kId3v2HeaderSize, b.data(), b.size()) != b.size()) return false;
+    size_t pos = 0;
+    if (h[5] & kTagExtended) {
+        if (b.size() < 4) return false;
+        uint64_t l = version == 4 ? readSynchsafe(b.data()) : uint64_t{readBigEndian(b.data())} + 4;
+        if (l < 4 || l > b.size()) return false;
+        pos = static_cast<size_t>(l);
+    }
+    while (b.size() - pos >= kId3v2HeaderSize && b[pos] != 0) {
+        const uint8_t* f = b.data() + pos;
+        if (!validFrameId(f)) return false;
+        if (version == 4 && ((f[4] | f[5] | f[6] | f[7]) & 0x80)) return false;
+        uint32_t size = version == 4 ? readSynchsafe(f + 4) : readBigEndian(f + 4);
+        if (size > b.size() - pos - kId3v2HeaderSize) return false;
+        int field = fieldOf(f);
+        if (field < 0 || !written[field]) {
+            if (version == 4) {
+                out.insert(out.end(), f, f + kId3v2HeaderSize + size);
+            } else {
+                if (f[9] & (kV3Compressed | kV3Encrypted | kV3Grouping)) return false;
+                uint8_t nh[kId3v2HeaderSize] = {};
+                std::memcpy(nh, f, 4);
+                writeSynchsafe(nh + 4, size);
+                // Status flags move one bit down in v2.4 (tag alter, file alter, read-only).
+                nh[8] = static_cast<uint8_t>((f[8] & 0xE0) >> 1);
+                out.insert(out.end(), nh, nh + sizeof nh);
+                out.insert(out.end(), f + kId3v2HeaderSize, f + kId3v2HeaderSize + size);
+            }
+        }
+        pos += kId3v2HeaderSize + size;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t readSynchsafe(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] & 0x7F) << 21 | static_cast<uint32_t>(p[1] & 0x7F) << 14 |
+           static_cast<uint32_t>(p[2] & 0x7F) << 7 | (p[3] & 0x7F);
+}
+
+void writeSynchsafe(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 21 & 0x7F);
+    p[1] = static_cast<uint8_t>(v >> 14 & 0x7F);
+    p[2] = static_cast<uint8_t>(v >> 7 & 0x7F);
+    p[3] = static_cast<uint8_t>(v & 0x7F);
+}
+
+int readId3v2(TagFile& file, TrackRecord* r) {
+    uint8_t h[kId3v2HeaderSize];
+    if (file.readAt(0, h, sizeof h) != sizeof h) return 0;
+    if (std::memcmp(h, "ID3", 3) != 0 || (h[3] != 3 && h[3] != 4)) return 0;
+    uint32_t remaining = readSynchsafe(h + 6);
+    int64_t size = file.size();
+    if (size < int64_t{remaining} + kId3v2HeaderSize) return 0;
+    bool unsync = h[3] == 3 && (h[5] & kTagUnsync);
+    // One read for an ordinary tag costs about what opening the file does; a read per frame
+    // would cost many times that. Only very large tags (big pictures) are read frame by frame.
+    if (remaining > kWholeTagRead && !unsync)
+        return readFrames(file, kId3v2HeaderSize, remaining, h[3], h[5], r);
+    std::vector<uint8_t> b(remaining);
+    if (remaining && file.readAt(kId3v2HeaderSize, b.data(), remaining) != remaining) return 0;
+    // v2.3 unsynchronises the whole tag, frame sizes counting the restored bytes.
+    if (unsync) resynchronise(b);
+    uint32_t bodySize = static_cast<uint32_t>(b.size());
+    MemoryTagFile bytes(std::move(b));
+    return readFrames(bytes, 0, bodySize, h[3], h[5], r);
+}
+
+int64_t id3v2TagSize(TagFile& file) {
+    uint8_t h[kId3v2HeaderSize];
+    if (file.readAt(0, h, sizeof h) != sizeof h || std::memcmp(h, "ID3", 3) != 0) return 0;
+    int64_t size = int64_t{readSynchsafe(h + 6)} + kId3v2HeaderSize;
+    if (h[3] == 4 && (h[5] & kTagFooter)) size += kId3v2HeaderSize;
+    return size;
+}
+
+int buildId3v2(const TrackRecord* r, TagFile& file, int64_t oldSize, std::vector<uint8_t>& tag) {
+    tag.clear();
+    char track[8], length[24];
+    const char* texts[kFieldCount] = {r->title,   r->artist, r->album, r->year,
+                                      r->comment, nullptr,   nullptr,  nullptr};
+    if (r->genre < kGenreCount) texts[kGenreField] = GenreTable[r->genre];
+    if (r->trackNumber != kNoTrackNumber) {
+        std::snprintf(track, sizeof track, "%u", static_cast<unsigned>(r->trackNumber));
+        texts[kTrackField] = track;
+    }
+    if (r->trackLength) {
+        std::snprintf(length, sizeof length, "%llu",
+                      static_cast<unsigned long long>(r->trackLength) * 1000ull);
+        texts[kLengthField] = length;
+    }
+    std::vector<uint8_t> frames;
+    bool written[kFieldCount];
+    for (int f = 0; f < kFieldCount; ++f) {
+        written[f] = texts[f] != nullptr;
+        if (written[f]) appendFrame(frames, kFrameIds[f], texts[f]);
+    }
+    if (oldSize > 0 && !carryFrames(file, written, frames)) return 0;
+    uint64_t needed = frames.size();
+    uint64_t size = (needed + kId3v2HeaderSize) / kId3v2Block * kId3v2Block + kId3v2Block;
+    size = std::max<uint64_t>(size, static_cast<uint64_t>(std::max<int64_t>(oldSize, 0)));
+    if (size - kId3v2HeaderSize >= kSynchsafeLimit) return 0;
+    tag.assign(size, 0);
+    std::memcpy(tag.data(), "ID3\x04\x00\x00", 6);
+    writeSynchsafe(tag.data() + 6, static_cast<uint32_t>(size - kId3v2HeaderSize));
+    std::copy(frames.begin(), frames.end(), tag.begin() + kId3v2HeaderSize);
+    return 1;
+}
+
+}  // namespace quorbel

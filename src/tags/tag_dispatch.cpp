@@ -1,0 +1,89 @@
+// The three tag operations on a track record. A file is only written as a whole: the ID3v1
+// and ID3v2 changes go to the file in one rewrite, so a failure never leaves half of them.
+#include "tags/tag_dispatch.h"
+
+#include <vector>
+
+#include "app/settings.h"
+#include "tags/file_rewrite.h"
+#include "tags/id3v1.h"
+#include "tags/id3v2.h"
+
+namespace quorbel {
+
+namespace {
+
+bool sameNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+}  // namespace
+
+void readTrackTags(TrackRecord* r, TagFileSystem& files) {
+    if (r->tagSource != kTagsUnread) return;
+    TagFilePtr file = files.openRead(r->path);
+    if (!file) return;
+    if (settings().SuportID3v2) readId3v2(*file, r);
+    if (r->tagSource == kTagsUnread) readId3v1(*file, r);
+    file.reset();
+    // Vorbis comments of ".ogg" files (PreferNativeOGGtags) are read by the Ogg comment
+    // reader, which is not part of this build yet.
+    refreshTrackRow(r);
+}
+
+void readTrackLength(TrackRecord* r, TagFileSystem&) {
+    // The quick length estimators (".ogg", ".mp3"/".mp2", ".wav") are not part of this
+    // build yet; every extension leaves the length alone.
+    refreshTrackRow(r);
+}
+
+int writeMp3Tags(TagFileSystem& files, const char* path, TagFilePtr& file, const TrackRecord* r,
+                 bool withId3v2) {
+    int64_t size = file->size();
+    if (size < 0) return 0;
+    int64_t oldSize = withId3v2 ? id3v2TagSize(*file) : 0;
+    // A header claiming more than the file holds is damage: writing over it would put
+    // padding where the audio is.
+    if (oldSize > size) return 0;
+    int64_t v1 = findId3v1(*file);
+    if (v1 >= 0 && v1 < oldSize) v1 = -1;  // those bytes belong to the ID3v2 tag
+    std::vector<uint8_t> tag;
+    if (withId3v2 && !buildId3v2(r, *file, oldSize, tag)) return 0;
+    uint8_t v1Tag[kId3v1Size];
+    buildId3v1(r, v1Tag);
+    Splice splices[2];
+    int count = 0;
+    if (withId3v2)
+        splices[count++] = {.offset = 0, .oldLength = oldSize, .bytes = tag.data(), .length = tag.size()};
+    splices[count++] =
+        v1 >= 0 ? Splice{.offset = v1, .oldLength = kId3v1Size, .bytes = v1Tag, .length = kId3v1Size}
+                : Splice{.offset = size, .oldLength = 0, .bytes = v1Tag, .length = kId3v1Size};
+    return rewriteFile(files, path, file, splices, count);
+}
+
+int writeTrackTags(TrackRecord* r, TagFileSystem& files) {
+    if (!r->tagDirty) return 0;
+    const char* ext = fileExtension(r->path);
+    bool mp3 = sameNoCase(ext, ".mp3");
+    if (!mp3 && !sameNoCase(ext, ".ogg")) return 0;
+    TagFilePtr file = files.openReadWrite(r->path);
+    if (!file) return 0;
+    int ok = 0;
+    // ".ogg" files get their Vorbis comments rewritten by the Ogg comment writer, which is
+    // not part of this build yet; until then they stay dirty.
+    if (mp3) ok = writeMp3Tags(files, r->path, file, r, settings().SuportID3v2 != 0);
+    if (ok) r->tagDirty = 0;
+    return ok;
+}
+
+int checkFileAccess(const TrackRecord* r, TagFileSystem& files) {
+    return files.access(r->path);
+}
+
+}  // namespace quorbel

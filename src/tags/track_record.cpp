@@ -1,0 +1,394 @@
+// The track record: construction, texts owned on the heap, the column accessors and the
+// setters, which refresh the record's row through whatever view the playlist installed.
+#include "tags/track_record.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tags/tag_file.h"
+
+namespace quorbel {
+
+const char* const GenreTable[kGenreCount] = {
+    "Blues",
+    "Classic Rock",
+    "Country",
+    "Dance",
+    "Disco",
+    "Funk",
+    "Grunge",
+    "Hip-Hop",
+    "Jazz",
+    "Metal",
+    "New Age",
+    "Oldies",
+    "Other",
+    "Pop",
+    "R&B",
+    "Rap",
+    "Reggae",
+    "Rock",
+    "Techno",
+    "Industrial",
+    "Alternative",
+    "Ska",
+    "Death Metal",
+    "Pranks",
+    "Soundtrack",
+    "Euro-Techno",
+    "Ambient",
+    "Trip-Hop",
+    "Vocal",
+    "Jazz+Funk",
+    "Fusion",
+    "Trance",
+    "Classical",
+    "Instrumental",
+    "Acid",
+    "House",
+    "Game",
+    "Sound Clip",
+    "Gospel",
+    "Noise",
+    "AlternRock",
+    "Bass",
+    "Soul",
+    "Punk",
+    "Space",
+    "Meditative",
+    "Instrumental Pop",
+    "Instrumental Rock",
+    "Ethnic",
+    "Gothic",
+    "Darkwave",
+    "Techno-Industrial",
+    "Electronic",
+    "Pop-Folk",
+    "Eurodance",
+    "Dream",
+    "Southern Rock",
+    "Comedy",
+    "Cult",
+    "Gangsta",
+    "Top 40",
+    "Christian Rap",
+    "Pop/Funk",
+    "Jungle",
+    "Native American",
+    "Cabaret",
+    "New Wave",
+    "Psychadelic",
+    "Rave",
+    "Showtunes",
+    "Trailer",
+    "Lo-Fi",
+    "Tribal",
+    "Acid Punk",
+    "Acid Jazz",
+    "Polka",
+    "Retro",
+    "Musical",
+    "Rock & Roll",
+    "Hard Rock",
+    "Folk",
+    "Folk-Rock",
+    "National Folk",
+    "Swing",
+    "Fast Fusion",
+    "Bebob",
+    "Latin",
+    "Revival",
+    "Celtic",
+    "Bluegrass",
+    "Avantgarde",
+    "Gothic Rock",
+    "Progressive Rock",
+    "Psychedelic Rock",
+    "Symphonic Rock",
+    "Slow Rock",
+    "Big Band",
+    "Chorus",
+    "Easy Listening",
+    "Acoustic",
+    "Humour",
+    "Speech",
+    "Chanson",
+    "Opera",
+    "Chamber Music",
+    "Sonata",
+    "Symphony",
+    "Booty Bass",
+    "Primus",
+    "Porn Groove",
+    "Satire",
+    "Slow Jam",
+    "Club",
+    "Tango",
+    "Samba",
+    "Folklore",
+    "Ballad",
+    "Power Ballad",
+    "Rhythmic Soul",
+    "Freestyle",
+    "Duet",
+    "Punk Rock",
+    "Drum Solo",
+    "A capella",
+    "Euro-House",
+    "Dance Hall",
+    "Goa",
+    "Drum & Bass",
+    "Club-House",
+    "Hardcore",
+    "Terror",
+    "Indie",
+    "BritPop",
+    "Afro-Punk",
+    "Polsk Punk",
+    "Beat",
+    "Christian Gangsta Rap",
+    "Heavy Metal",
+    "Black Metal",
+    "Crossover",
+    "Contemporary Christian",
+    "Christian Rock",
+    "Merengue",
+    "Salsa",
+    "Thrash Metal",
+    "Anime",
+    "JPop",
+    "Synthpop",
+    "Unknown",
+};
+static_assert(sizeof(GenreTable) / sizeof(GenreTable[0]) == kGenreCount);
+
+namespace {
+
+void noRowItem(void*, int32_t, TrackRecord*) {}
+int notSuspended(void*) {
+    return 0;
+}
+void noInvalidate(void*, int32_t) {}
+
+constexpr TrackView kNoView = {
+    .view = nullptr,
+    .setRowItem = noRowItem,
+    .updatesSuspended = notSuspended,
+    .invalidateRow = noInvalidate,
+};
+const TrackView* gView = &kNoView;
+
+bool startsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        char a = *text, b = *prefix;
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool isUrl(const char* text) {
+    return startsWithNoCase(text, "http:") || startsWithNoCase(text, "https:") ||
+           startsWithNoCase(text, "ftp:");
+}
+
+const char* afterLastSeparator(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    return name;
+}
+
+void setTextField(TrackRecord* r, char*& field, const char* text) {
+    char* copy = copyText(text);
+    freeText(field);
+    field = copy;
+    r->tagDirty = 1;
+    refreshTrackRow(r);
+}
+
+}  // namespace
+
+void setTrackView(const TrackView* view) {
+    gView = view ? view : &kNoView;
+}
+
+void refreshTrackRow(TrackRecord* record) {
+    if (record->row == -1) return;
+    gView->setRowItem(gView->view, record->row, record);
+    if (!gView->updatesSuspended(gView->view)) gView->invalidateRow(gView->view, record->row);
+}
+
+char* copyText(const char* text, int length) {
+    if (!text) return nullptr;
+    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = 0;
+    return copy;
+}
+
+char* copyText(const char* text) {
+    return text ? copyText(text, static_cast<int>(std::strlen(text))) : nullptr;
+}
+
+void freeText(char*& text) {
+    std::free(text);
+    text = nullptr;
+}
+
+TrackRecord* createTrack(const char* pathOrUrl) {
+    auto* r = static_cast<TrackRecord*>(std::calloc(1, sizeof(TrackRecord)));
+    if (!r) return nullptr;
+    char full[kFullPathChars];
+    const char* path = pathOrUrl;
+    if (!isUrl(pathOrUrl) && defaultTagFiles().fullPath(pathOrUrl, full, sizeof full)) path = full;
+    r->path = copyText(path);
+    if (!r->path) {
+        std::free(r);
+        return nullptr;
+    }
+    r->fileName = afterLastSeparator(r->path);
+    r->stackOffset = kNotInOrder;
+    r->trackNumber = kNoTrackNumber;
+    r->genre = kNoGenre;
+    r->row = -1;
+    return r;
+}
+
+void clearTags(TrackRecord* r) {
+    freeText(r->artist);
+    freeText(r->album);
+    freeText(r->title);
+    freeText(r->comment);
+    freeText(r->year);
+    freeText(r->trackText);
+    freeText(r->lengthText);
+    r->genre = kNoGenre;
+    r->trackNumber = kNoTrackNumber;
+    r->trackLength = 0;
+    r->tagSource = kTagsUnread;
+    r->tagDirty = 0;
+}
+
+void destroyTrack(TrackRecord* r) {
+    if (!r) return;
+    clearTags(r);
+    freeText(r->path);
+    std::free(r);
+}
+
+const char* columnStack(const TrackRecord* r) {
+    return r->stackText;
+}
+const char* columnTitle(const TrackRecord* r) {
+    return r->title;
+}
+const char* columnArtist(const TrackRecord* r) {
+    return r->artist;
+}
+const char* columnAlbum(const TrackRecord* r) {
+    return r->album;
+}
+const char* columnYear(const TrackRecord* r) {
+    return r->year;
+}
+const char* columnTrackNum(const TrackRecord* r) {
+    return r->trackText;
+}
+const char* columnComment(const TrackRecord* r) {
+    return r->comment;
+}
+const char* columnGenre(const TrackRecord* r) {
+    return r->genre < kGenreCount ? GenreTable[r->genre] : nullptr;
+}
+const char* columnPath(const TrackRecord* r) {
+    return r->path;
+}
+const char* columnFilename(const TrackRecord* r) {
+    return r->fileName;
+}
+const char* columnLength(const TrackRecord* r) {
+    return r->lengthText;
+}
+
+const TrackColumnText trackColumnText[kTrackColumns] = {
+    columnStack,   columnTitle, columnArtist, columnAlbum,    columnYear,   columnTrackNum,
+    columnComment, columnGenre, columnPath,   columnFilename, columnLength,
+};
+
+void setArtist(TrackRecord* r, const char* text) {
+    setTextField(r, r->artist, text);
+}
+void setAlbum(TrackRecord* r, const char* text) {
+    setTextField(r, r->album, text);
+}
+void setTitle(TrackRecord* r, const char* text) {
+    setTextField(r, r->title, text);
+}
+void setYear(TrackRecord* r, const char* text) {
+    setTextField(r, r->year, text);
+}
+void setComment(TrackRecord* r, const char* text) {
+    setTextField(r, r->comment, text);
+}
+
+void setTrackNumber(TrackRecord* r, uint8_t value) {
+    r->trackNumber = value;
+    freeText(r->trackText);
+    if (value != kNoTrackNumber) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
+        r->trackText = copyText(text);
+    }
+    r->tagDirty = 1;
+    refreshTrackRow(r);
+}
+
+void setTrackText(TrackRecord* r, const char* text) {
+    if (!text) text = "";
+    unsigned value = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p)
+        value = (value * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFu;
+    r->trackNumber = *text ? static_cast<uint8_t>(value) : kNoTrackNumber;
+    freeText(r->trackText);
+    r->trackText = copyText(text, static_cast<int>(strnlen(text, kTrackTextChars)));
+    r->tagDirty = 1;
+    refreshTrackRow(r);
+}
+
+void setTrackLength(TrackRecord* r, uint32_t seconds) {
+    r->trackLength = seconds;
+    unsigned h = seconds / 3600, m = seconds % 3600 / 60, s = seconds % 60;
+    char text[24];  // up to ten hour digits for the largest length
+    if (h == 0)
+        std::snprintf(text, sizeof text, "%02u:%02u", m, s);
+    else
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", h, m, s);
+    freeText(r->lengthText);
+    r->lengthText = copyText(text);
+}
+
+const char* fileExtension(const char* path) {
+    const char* name = afterLastSeparator(path);
+    const char* dot = std::strrchr(name, '.');
+    return dot ? dot : name + std::strlen(name);
+}
+
+int findGenre(const char* text, int length) {
+    for (int i = 0; i < kGenreCount; ++i) {
+        const char* g = GenreTable[i];
+        int k = 0;
+        for (; k < length && g[k]; ++k) {
+            char a = text[k], b = g[k];
+            if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+            if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+            if (a != b) break;
+        }
+        if (k == length && g[k] == 0) return i;
+    }
+    return -1;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,97 @@
+// One playlist entry: the path of a track, its tag texts, its length and its place in
+// the play order and the list view, plus the ID3v1 genre names. Portable (no windows.h).
+#pragma once
+
+#include <cstdint>
+
+namespace quorbel {
+
+inline constexpr int kGenreCount = 149;  // 148 published names, then "Unknown"
+inline constexpr uint8_t kNoGenre = 255;
+inline constexpr uint8_t kNoTrackNumber = 255;
+inline constexpr int32_t kNotInOrder = static_cast<int32_t>(0xEFFFFFFF);
+inline constexpr int kTrackTextChars = 15;
+inline constexpr int kStackTextChars = 16;
+
+extern const char* const GenreTable[kGenreCount];
+
+enum TagSource : int32_t { kTagsUnread = 0, kTagsFromId3v1 = 2, kTagsFromId3v2 = 3 };
+
+// Texts are owned heap copies or null ("none"); fileName points into path.
+struct TrackRecord {
+    char* path;
+    const char* fileName;
+    int32_t tagDirty;   // 1 while a setter's change has not reached the file
+    int32_t tagSource;  // TagSource
+    int32_t detached;
+    char stackText[kStackTextChars];
+    int32_t stackOffset;  // kNotInOrder when not in the play order
+    char* artist;
+    char* album;
+    char* title;
+    char* year;
+    char* comment;
+    uint8_t trackNumber;  // kNoTrackNumber = none
+    char* trackText;
+    uint8_t genre;  // index into GenreTable, kNoGenre = none
+    char* lengthText;
+    uint32_t trackLength;  // whole seconds, 0 = not known yet
+    int32_t row;           // row in the playlist view, -1 = none
+    TrackRecord* next;
+    TrackRecord* prev;
+};
+
+// The playlist view as the record sees it. The playlist window installs its own; until
+// then every slot does nothing. Called on the user-interface thread only.
+struct TrackView {
+    void* view;
+    void (*setRowItem)(void* view, int32_t row, TrackRecord* record);  // the row shows record
+    int (*updatesSuspended)(void* view);                               // nonzero: do not redraw
+    void (*invalidateRow)(void* view, int32_t row);                    // redraw one row
+};
+void setTrackView(const TrackView* view);  // null restores the do-nothing view
+void refreshTrackRow(TrackRecord* record);
+
+TrackRecord* createTrack(const char* pathOrUrl);
+void destroyTrack(TrackRecord* record);
+void clearTags(TrackRecord* record);
+
+// Heap copy of text (null stays null); freed with freeText.
+char* copyText(const char* text);
+char* copyText(const char* text, int length);
+void freeText(char*& text);
+
+// Column accessors, in the playlist's column order; each returns a text or null.
+const char* columnStack(const TrackRecord* r);
+const char* columnTitle(const TrackRecord* r);
+const char* columnArtist(const TrackRecord* r);
+const char* columnAlbum(const TrackRecord* r);
+const char* columnYear(const TrackRecord* r);
+const char* columnTrackNum(const TrackRecord* r);
+const char* columnComment(const TrackRecord* r);
+const char* columnGenre(const TrackRecord* r);
+const char* columnPath(const TrackRecord* r);
+const char* columnFilename(const TrackRecord* r);
+const char* columnLength(const TrackRecord* r);
+using TrackColumnText = const char* (*)(const TrackRecord*);
+inline constexpr int kTrackColumns = 11;
+extern const TrackColumnText trackColumnText[kTrackColumns];
+
+// Setters of the tag editor: copy the text, mark the record dirty, refresh its row.
+void setArtist(TrackRecord* r, const char* text);
+void setAlbum(TrackRecord* r, const char* text);
+void setTitle(TrackRecord* r, const char* text);
+void setYear(TrackRecord* r, const char* text);
+void setComment(TrackRecord* r, const char* text);
+void setTrackNumber(TrackRecord* r, uint8_t value);
+void setTrackText(TrackRecord* r, const char* text);
+
+void setTrackLength(TrackRecord* r, uint32_t seconds);
+
+// The text from the last dot after the last backslash (dot included), or "".
+const char* fileExtension(const char* path);
+
+// Index of the GenreTable name equal to text ignoring case, or -1.
+int findGenre(const char* text, int length);
+
+}  // namespace quorbel

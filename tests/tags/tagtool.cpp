@@ -1,0 +1,80 @@
+// Drives the tag code on one real file for the end-to-end script: "read FILE", "access
+// FILE", or "write FILE [--no-v2] field=value ..." (title, artist, album, year, comment,
+// track, genre as an index, length in seconds). Prints what it found as key=value lines.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/settings.h"
+#include "tags/tag_dispatch.h"
+#include "tags/track_record.h"
+
+using namespace quorbel;
+
+static void print(const char* key, const char* value) {
+    std::printf("%s=%s\n", key, value ? value : "<none>");
+}
+
+static void show(const TrackRecord* r) {
+    print("title", r->title);
+    print("artist", r->artist);
+    print("album", r->album);
+    print("year", r->year);
+    print("comment", r->comment);
+    print("track", r->trackText);
+    print("genre", columnGenre(r));
+    print("length", r->lengthText);
+    std::printf("tagSource=%d\n", r->tagSource);
+}
+
+static bool apply(TrackRecord* r, const char* arg) {
+    const char* eq = std::strchr(arg, '=');
+    if (!eq) return false;
+    const char* v = eq + 1;
+    size_t n = static_cast<size_t>(eq - arg);
+    auto is = [&](const char* key) { return std::strlen(key) == n && std::strncmp(arg, key, n) == 0; };
+    if (is("title"))
+        setTitle(r, v);
+    else if (is("artist"))
+        setArtist(r, v);
+    else if (is("album"))
+        setAlbum(r, v);
+    else if (is("year"))
+        setYear(r, v);
+    else if (is("comment"))
+        setComment(r, v);
+    else if (is("track"))
+        setTrackText(r, v);
+    else if (is("genre"))
+        r->genre = static_cast<uint8_t>(std::atoi(v)), r->tagDirty = 1;
+    else if (is("length"))
+        setTrackLength(r, static_cast<uint32_t>(std::atol(v))), r->tagDirty = 1;
+    else
+        return false;
+    return true;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    TrackRecord* r = createTrack(argv[2]);
+    int rc = 0;
+    if (std::strcmp(argv[1], "access") == 0) {
+        std::printf("access=%d\n", checkFileAccess(r));
+    } else if (std::strcmp(argv[1], "read") == 0) {
+        readTrackTags(r);
+        show(r);
+    } else if (std::strcmp(argv[1], "write") == 0) {
+        for (int i = 3; i < argc; ++i)
+            if (std::strcmp(argv[i], "--no-v2") == 0) settings().SuportID3v2 = 0;
+        readTrackTags(r);
+        for (int i = 3; i < argc; ++i)
+            if (std::strcmp(argv[i], "--no-v2") != 0 && !apply(r, argv[i])) rc = 2;
+        int written = writeTrackTags(r);
+        std::printf("written=%d\ndirty=%d\n", written, r->tagDirty);
+    } else {
+        rc = 2;
+    }
+    destroyTrack(r);
+    std::fflush(stdout);
+    return rc;
+}
