@@ -1,53 +1,35 @@
-// Stand-in for the player's Skin submenu: the remembered paths in a list, each at most
-// once, the checked one by number. User-interface thread only.
+// The remembered skins as the settings file sees them, kept in the player's Skin submenu
+// model (player/skin_list.h). User-interface thread only.
 #include "app/skin_list.h"
 
-#include <string>
-#include <vector>
+#include <cstdio>
+
+#include "player/skin_list.h"
 
 namespace quorbel {
 
-namespace {
-
-struct SkinList {
-    std::vector<std::string> paths;
-    std::string current;
-    int checked = 0;  // 1-based, 0 = none
-};
-
-SkinList& skinList() {
-    static SkinList list;
-    return list;
-}
-
-}  // namespace
-
+// Loading walks SkinFile1..RememberSkins before the record holding that number is in
+// place, so the bound here is the list's own; the loader's loop already keeps to it.
 void addRememberedSkin(const char* path) {
-    if (!path || !*path) return;
-    for (const std::string& p : skinList().paths)
-        if (p == path) return;  // exact text, as the submenu compares
-    skinList().paths.emplace_back(path);
+    if (path && *path) addSkinToMenu(skinList(), skinSelection(), path, kMaxRememberedSkins);
 }
 
-void setCurrentSkinPath(const char* path) { skinList().current = path ? path : ""; }
-
-const char* currentSkinPath() { return skinList().current.c_str(); }
-
-const char* rememberedSkin(int number) {
-    const std::vector<std::string>& paths = skinList().paths;
-    if (number < 1 || number > static_cast<int>(paths.size())) return nullptr;
-    return paths[static_cast<size_t>(number - 1)].c_str();
+void setCurrentSkinPath(const char* path) {
+    std::snprintf(skinSelection().skinPath, sizeof skinSelection().skinPath, "%s", path ? path : "");
 }
 
-int checkedSkinNumber() { return skinList().checked; }
+const char* currentSkinPath() { return skinSelection().skinPath; }
 
-void checkRememberedSkin(const char* path) {
-    skinList().checked = 0;
-    const std::vector<std::string>& paths = skinList().paths;
-    for (size_t i = 0; path && i < paths.size(); ++i)
-        if (paths[i] == path) skinList().checked = static_cast<int>(i) + 1;
+const char* rememberedSkin(int number) { return savedSkinFile(skinList(), number); }
+
+int checkedSkinNumber() { return savedLastSkin(skinList(), 0); }
+
+void checkRememberedSkin(const char* path) { checkSkinMenuItem(skinList(), path ? path : ""); }
+
+void clearRememberedSkins() {
+    skinList() = SkinList{};
+    skinSelection().skinPath[0] = '\0';
+    skinSelection().nextSkinMenuId = kFirstSkinMenuId;
 }
-
-void clearRememberedSkins() { skinList() = SkinList{}; }
 
 }  // namespace quorbel

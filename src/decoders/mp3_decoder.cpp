@@ -1,24 +1,420 @@
-// MPEG audio (layers I-III) decoder module. Placeholder until decoding lands: lists its extensions
-// and refuses every file.
+// MPEG audio (layers I-III) decoder module on libmad, reading through an InputStream.
+// Portable on purpose: the scan, the Xing parse and the dither run under the fuzzer.
+#include <mad.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "decoders/stream_decoders.h"
 #include "engine/module_registry.h"
 
 namespace quorbel {
 namespace {
 
-void mp3Shutdown(DecoderModule* m) { freeExtensions(m); }
-int mp3Open(DecoderModule*, const char*, uintptr_t, NotifyWindow) { return 0; }
-void mp3Info(DecoderModule*, StreamInfo* out) { *out = StreamInfo{}; }
-int mp3Decode(DecoderModule*, void*, uint32_t* bytes) {
+constexpr uint32_t kBufferSize = 40000;           // playback reads
+constexpr uint32_t kScanSize = 8192;              // reads while looking for the first frames
+constexpr unsigned long kXingMagic = 0x58696e67;  // "Xing"
+constexpr uint32_t kXingFrames = 1, kXingBytes = 2, kXingToc = 4, kXingScale = 8;
+constexpr int kTocEntries = 100;
+
+struct XingRecord {
+    uint32_t flags;
+    uint32_t frames;
+    uint32_t bytes;
+    unsigned char toc[kTocEntries];
+    uint32_t scale;
+};
+
+struct Mp3State {
+    InputStream* input;
+    uint32_t fileSize;
+    XingRecord xing;
+    mad_stream stream;
+    mad_frame frame;
+    mad_synth synth;
+    uint32_t bufferCount;
+    bool guardAdded;  // the zero guard bytes after the input's last byte are in the buffer
+    uint32_t sampleIndex;
+    mad_timer_t position;
+    mad_timer_t length;
+    uint32_t bitrateSum;
+    uint32_t frameCount;
+    StreamInfo info;
+    // Room for the guard bytes: libmad decodes a frame only once it sees bytes after it.
+    unsigned char buffer[kBufferSize + MAD_BUFFER_GUARD];
+};
+
+Mp3State* stateOf(DecoderModule* m) {
+    return static_cast<Mp3State*>(m->state);
+}
+
+// Noise-shaped dither to 16 bits. One record per channel for the whole program: a
+// track change carries the error terms over, which is inaudible and never reset.
+struct DitherRecord {
+    int32_t error0, error1, error2;
+    uint32_t random;
+};
+DitherRecord gDither[2];
+
+// libmad's samples can exceed their nominal range, so the sums wrap as 32-bit
+// machine arithmetic does rather than overflow.
+int32_t wrapped(uint32_t v) {
+    return static_cast<int32_t>(v);
+}
+
+int16_t dither(mad_fixed_t sample, DitherRecord& d) {
+    int32_t s = wrapped(static_cast<uint32_t>(sample) + static_cast<uint32_t>(d.error0) -
+                        static_cast<uint32_t>(d.error1) + static_cast<uint32_t>(d.error2));
+    d.error2 = d.error1;
+    d.error1 = d.error0 / 2;
+    uint32_t r = d.random * 1664525u + 1013904223u;
+    int32_t out = wrapped(static_cast<uint32_t>(s) + 4096u + (r & 0x1fffu) - (d.random & 0x1fffu));
+    d.random = r;
+    constexpr int32_t kMax = 0x0fffffff, kMin = -0x10000000;
+    if (out > kMax) {
+        out = kMax;
+        if (s > kMax) s = kMax;
+    } else if (out < kMin) {
+        out = kMin;
+        if (s < kMin) s = kMin;
+    }
+    out &= ~0x1fff;
+    d.error0 = wrapped(static_cast<uint32_t>(s) - static_cast<uint32_t>(out));
+    return static_cast<int16_t>(out >> 13);
+}
+
+bool parseXing(XingRecord* x, mad_bitptr ptr, unsigned int bitlen) {
+    x->flags = 0;
+    if (bitlen < 64 || mad_bit_read(&ptr, 32) != kXingMagic) return false;
+    uint32_t flags = static_cast<uint32_t>(mad_bit_read(&ptr, 32));
+    bitlen -= 64;
+    auto take = [&](unsigned int bits) {
+        if (bitlen < bits) return false;
+        bitlen -= bits;
+        return true;
+    };
+    if (flags & kXingFrames) {
+        if (!take(32)) return false;
+        x->frames = static_cast<uint32_t>(mad_bit_read(&ptr, 32));
+    }
+    if (flags & kXingBytes) {
+        if (!take(32)) return false;
+        x->bytes = static_cast<uint32_t>(mad_bit_read(&ptr, 32));
+    }
+    if (flags & kXingToc) {
+        if (!take(8 * kTocEntries)) return false;
+        for (unsigned char& t : x->toc) t = static_cast<unsigned char>(mad_bit_read(&ptr, 8));
+    }
+    if (flags & kXingScale) {
+        if (!take(32)) return false;
+        x->scale = static_cast<uint32_t>(mad_bit_read(&ptr, 32));
+    }
+    x->flags = flags;
+    return true;
+}
+
+uint32_t keepUnconsumed(const mad_stream& stream, unsigned char* buffer) {
+    if (!stream.next_frame) return 0;
+    auto keep = static_cast<uint32_t>(stream.bufend - stream.next_frame);
+    std::memmove(buffer, stream.next_frame, keep);
+    return keep;
+}
+
+// Reads the first frames with a libmad decoder of its own and takes the header of the
+// Xing frame, else of the second frame. A file shorter than the scan buffer is still
+// scanned to its end (with guard bytes) rather than refused.
+bool scanStart(Mp3State* s) {
+    s->xing.flags = 0;
+    unsigned char buffer[kScanSize + MAD_BUFFER_GUARD];
+    uint32_t held = 0;
+    bool atEnd = false, found = false;
+    int decoded = 0;
+    mad_header header{};
+    mad_stream stream;
+    mad_frame frame;
+    mad_stream_init(&stream);
+    mad_frame_init(&frame);
+    for (bool more = true; more;) {
+        while (held < kScanSize && !atEnd) {
+            uint64_t got = 0;
+            if (!s->input->read(s->input, buffer + held, kScanSize - held, &got) || got == 0) {
+                if (held == 0) break;
+                std::memset(buffer + held, 0, MAD_BUFFER_GUARD);
+                held += MAD_BUFFER_GUARD;
+                atEnd = true;
+            } else {
+                held += static_cast<uint32_t>(got);
+            }
+        }
+        if (held == 0) break;
+        mad_stream_buffer(&stream, buffer, held);
+        for (;;) {
+            if (mad_frame_decode(&frame, &stream) == 0) {
+                header = frame.header;
+                ++decoded;
+                if (decoded == 1 && parseXing(&s->xing, stream.anc_ptr, stream.anc_bitlen)) {
+                    found = true;
+                    more = false;
+                    break;
+                }
+                if (decoded == 2) {
+                    found = true;
+                    more = false;
+                    break;
+                }
+                continue;
+            }
+            if (MAD_RECOVERABLE(stream.error)) continue;
+            if (decoded > 0) {
+                found = true;
+                more = false;
+            } else if (stream.error != MAD_ERROR_BUFLEN || atEnd) {
+                more = false;
+            } else {
+                uint32_t keep = keepUnconsumed(stream, buffer);
+                if (keep >= held) more = false;  // a full buffer that is no frame: give up
+                held = keep;
+            }
+            break;
+        }
+    }
+    mad_frame_finish(&frame);
+    mad_stream_finish(&stream);
+    if (found) s->frame.header = header;
+    return found;
+}
+
+void mp3Close(DecoderModule* m) {
+    Mp3State* s = stateOf(m);
+    if (!s || !s->input) return;
+    s->input->close(s->input);
+    s->input = nullptr;
+    mad_frame_finish(&s->frame);
+    mad_stream_finish(&s->stream);
+}
+
+long timerScalar(uint32_t v) {
+    return static_cast<long>(v < INT32_MAX ? v : INT32_MAX);
+}
+
+void setLengthFromRate(Mp3State* s, unsigned long bytesPerSecond) {
+    mad_timer_set(&s->length, 0, 1, bytesPerSecond);
+    mad_timer_multiply(&s->length, timerScalar(s->fileSize));
+}
+
+int32_t wholeSeconds(mad_timer_t t) {
+    return static_cast<int32_t>(mad_timer_count(t, MAD_UNITS_SECONDS));
+}
+
+// Refills the buffer after what libmad has not consumed. At the end of the input the
+// guard bytes go in once, so that the last frame decodes; false when nothing is left.
+bool refill(Mp3State* s) {
+    uint32_t keep = keepUnconsumed(s->stream, s->buffer);
+    uint64_t got = 0;
+    if (keep < kBufferSize && !s->input->read(s->input, s->buffer + keep, kBufferSize - keep, &got)) got = 0;
+    if (got == 0) {
+        if (s->guardAdded || keep == 0) return false;
+        std::memset(s->buffer + keep, 0, MAD_BUFFER_GUARD);
+        got = MAD_BUFFER_GUARD;
+        s->guardAdded = true;
+    }
+    s->bufferCount = keep + static_cast<uint32_t>(got);
+    mad_stream_buffer(&s->stream, s->buffer, s->bufferCount);
+    return true;
+}
+
+bool decodeNextFrame(Mp3State* s) {
+    while (mad_frame_decode(&s->frame, &s->stream) != 0) {
+        if (MAD_RECOVERABLE(s->stream.error)) continue;
+        if (!refill(s)) return false;
+    }
+    ++s->frameCount;
+    uint32_t kbps = static_cast<uint32_t>(s->frame.header.bitrate / 1000);
+    s->bitrateSum += kbps;
+    s->info.bitrateKbps = static_cast<int32_t>(kbps);
+    mad_synth_frame(&s->synth, &s->frame);
+    s->sampleIndex = 0;
+    mad_timer_add(&s->position, s->frame.header.duration);
+    return true;
+}
+
+void putSample(unsigned char*& out, int16_t v) {
+    auto u = static_cast<uint16_t>(v);
+    *out++ = static_cast<unsigned char>(u & 0xff);
+    *out++ = static_cast<unsigned char>(u >> 8);
+}
+
+int mp3Decode(DecoderModule* m, void* buffer, uint32_t* bytes) {
+    Mp3State* s = stateOf(m);
+    uint32_t wanted = *bytes / 2;
+    if (s && s->info.stereo) wanted /= 2;
     *bytes = 0;
-    return 0;
+    if (!s || !s->input) return 0;
+    auto* start = static_cast<unsigned char*>(buffer);
+    unsigned char* out = start;
+    while (wanted > 0) {
+        const mad_pcm& pcm = s->synth.pcm;
+        uint32_t available = pcm.length > s->sampleIndex ? pcm.length - s->sampleIndex : 0;
+        uint32_t n = available < wanted ? available : wanted;
+        int right = pcm.channels > 1 ? 1 : 0;
+        for (uint32_t i = s->sampleIndex; i < s->sampleIndex + n; ++i) {
+            putSample(out, dither(pcm.samples[0][i], gDither[0]));
+            if (s->info.stereo) putSample(out, dither(pcm.samples[right][i], gDither[1]));
+        }
+        s->sampleIndex += n;
+        wanted -= n;
+        if (wanted == 0) break;
+        if (!decodeNextFrame(s)) {
+            *bytes = static_cast<uint32_t>(out - start);
+            return 0;
+        }
+    }
+    *bytes = static_cast<uint32_t>(out - start);
+    return 1;
+}
+
+void mp3Seek(DecoderModule* m, int32_t numerator, int32_t denominator) {
+    Mp3State* s = stateOf(m);
+    if (!s || !s->input || !s->input->isSeekable(s->input) || denominator <= 0) return;
+    double x = static_cast<double>(numerator) / denominator;
+    if (x < 0) x = 0;
+    if (x > 1) x = 1;
+    auto target = static_cast<unsigned long>(
+        static_cast<double>(mad_timer_count(s->length, MAD_UNITS_MILLISECONDS)) * x);
+    mad_timer_set(&s->position, 0, target, 1000);
+    if (s->xing.flags & kXingToc) {
+        double p = x * 100;
+        int i = static_cast<int>(p);
+        double a = i < 100 ? s->xing.toc[i] : 256;
+        double b = i < 99 ? s->xing.toc[i + 1] : 256;
+        x = (a + (p - i) * (b - a)) / 256;
+    }
+    double offset = static_cast<double>(s->fileSize) * x;
+    s->input->seek(s->input, static_cast<int32_t>(offset < INT32_MAX ? offset : INT32_MAX));
+    uint64_t got = 0;
+    if (!s->input->read(s->input, s->buffer, kBufferSize, &got)) got = 0;
+    s->bufferCount = static_cast<uint32_t>(got);
+    s->guardAdded = false;
+    mad_stream_buffer(&s->stream, s->buffer, s->bufferCount);
+    mad_frame_mute(&s->frame);
+    mad_synth_mute(&s->synth);
+    // Two frames rebuild the bit reservoir and the filter bank's overlap; only the
+    // frame after them is heard.
+    for (int primed = 0; numerator != 0 && primed < 2;) {
+        if (mad_frame_decode(&s->frame, &s->stream) != 0) {
+            if (MAD_RECOVERABLE(s->stream.error)) continue;
+            break;
+        }
+        ++primed;
+        mad_timer_add(&s->position, s->frame.header.duration);
+        if (primed == 2) mad_synth_frame(&s->synth, &s->frame);
+    }
+    s->synth.pcm.length = 0;
+    s->sampleIndex = 0;
+}
+
+void mp3Info(DecoderModule* m, StreamInfo* out) {
+    Mp3State* s = stateOf(m);
+    if (!s) {
+        *out = StreamInfo{};
+        return;
+    }
+    if (s->input && !(s->xing.flags & kXingFrames) && s->frameCount > 0) {
+        // Without a frame count the length follows the average rate decoded so far.
+        uint32_t kbps = s->bitrateSum / s->frameCount;
+        if (kbps > 0) setLengthFromRate(s, kbps * 125ul);
+        if (mad_timer_compare(s->position, s->length) > 0) {
+            s->length = s->position;
+            s->fileSize = static_cast<uint32_t>(s->input->size(s->input));
+        }
+        s->info.lengthSeconds = wholeSeconds(s->length);
+    }
+    *out = s->info;
+}
+
+int mp3Position(DecoderModule* m) {
+    return stateOf(m) ? wholeSeconds(stateOf(m)->position) : 0;
+}
+
+int mp3Open(DecoderModule* m, const char* path, uintptr_t, NotifyWindow notifyWindow) {
+    mp3Close(m);
+    return openMp3Stream(m, openInputStream(path, notifyWindow));
+}
+
+void mp3Shutdown(DecoderModule* m) {
+    mp3Close(m);
+    delete stateOf(m);
+    m->state = nullptr;
+    freeExtensions(m);
 }
 
 }  // namespace
 
+int openMp3Stream(DecoderModule* m, InputStream* input) {
+    Mp3State* s = stateOf(m);
+    mp3Close(m);
+    if (!input) return 0;
+    if (!s) {
+        input->close(input);
+        return 0;
+    }
+    s->input = input;
+    uint32_t audioStart = 0;
+    if (input->isSeekable(input)) {
+        unsigned char h[10] = {};
+        uint64_t got = 0;
+        if (input->read(input, h, sizeof h, &got) && got == sizeof h && std::memcmp(h, "ID3", 3) == 0) {
+            audioStart = ((static_cast<uint32_t>(h[6]) * 128 + h[7]) * 128 + h[8]) * 128 + h[9] + 10;
+        }
+        input->seek(input, static_cast<int32_t>(audioStart));
+    }
+    mad_stream_init(&s->stream);
+    mad_frame_init(&s->frame);
+    mad_synth_init(&s->synth);
+    if (!scanStart(s)) {
+        mp3Close(m);
+        return 0;
+    }
+    input->seek(input, static_cast<int32_t>(audioStart));
+    s->fileSize = static_cast<uint32_t>(input->size(input));
+    s->sampleIndex = 0;
+    s->synth.pcm.length = 0;
+    s->position = mad_timer_zero;
+    const mad_header& h = s->frame.header;
+    if (s->xing.flags & kXingFrames) {
+        s->length = h.duration;
+        mad_timer_multiply(&s->length, timerScalar(s->xing.frames));
+    } else {
+        setLengthFromRate(s, h.bitrate / 8);
+    }
+    s->bitrateSum = s->frameCount = 0;
+    s->info = StreamInfo{.lengthSeconds = wholeSeconds(s->length),
+                         .bitrateKbps = static_cast<int32_t>(h.bitrate / 1000),
+                         .sampleRate = static_cast<int32_t>(h.samplerate),
+                         .stereo = h.mode != MAD_MODE_SINGLE_CHANNEL ? 1 : 0,
+                         .sixteenBit = 1};
+    s->bufferCount = 0;
+    s->guardAdded = false;
+    return 1;
+}
+
 void initMp3Decoder(DecoderModule* m) {
-    *m = DecoderModule{.shutdown = mp3Shutdown, .open = mp3Open, .close = decoderNoClose,
-                       .seek = decoderNoSeek, .getInfo = mp3Info, .decode = mp3Decode,
-                       .getPosition = decoderNoPosition, .state = nullptr, .extensions = nullptr};
+    auto* s = new (std::nothrow) Mp3State{};
+    if (s) {
+        s->position = s->length = mad_timer_zero;
+        s->info.stereo = 1;
+        s->info.sixteenBit = 1;
+    }
+    *m = DecoderModule{.shutdown = mp3Shutdown,
+                       .open = mp3Open,
+                       .close = mp3Close,
+                       .seek = mp3Seek,
+                       .getInfo = mp3Info,
+                       .decode = mp3Decode,
+                       .getPosition = mp3Position,
+                       .state = s,
+                       .extensions = nullptr};
     addExtension(m, "MP3", 0);
     addExtension(m, "MP2", 0);
     addExtension(m, "MP1", 0);

@@ -25,7 +25,16 @@ struct InputStream {
 
 // "http:" URLs (more than five characters, any case) give an HTTP stream, anything
 // else a file stream; nullptr when the file cannot be opened. notifyWindow (an HWND)
-// receives an HTTP stream's buffering notices.
+// receives an HTTP stream's buffering notices. The Windows build opens files with
+// CreateFile (file_stream_win.cpp); the native build has a stdio stand-in.
 InputStream* openInputStream(const char* text, void* notifyWindow);
+
+// 1 when openInputStream treats text as an HTTP URL.
+int isHttpUrl(const char* text);
+
+// A stream over bytes the caller keeps alive until close. With seekable 0 it behaves
+// like an HTTP stream (size 0, seek ignored), which lets tests and fuzz targets drive
+// the decoders' streaming paths without a network.
+InputStream* openMemoryStream(const void* data, uint32_t size, int seekable);
 
 }  // namespace quorbel

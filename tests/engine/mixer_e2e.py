@@ -14,20 +14,26 @@ def sink_volume():
     return r.stdout.strip()
 
 
-def tone_levels(path, window=4410, quiet=200):
-    """Peak level of each run of sound in a recording, runs split by silence."""
+def window_peaks(path, window=4410):
+    """Peak level of each 0.1 s window of a recording."""
     with wave.open(path, "rb") as w:
         a = array.array("h")
         a.frombytes(w.readframes(w.getnframes()))
-    peaks = [max((abs(x) for x in a[i:i + 2 * window]), default=0) for i in range(0, len(a), 2 * window)]
-    runs, current = [], []
-    for p in peaks + [0]:
-        if p > quiet:
-            current.append(p)
-        elif current:
-            runs.append(sorted(current)[len(current) // 2])
-            current = []
-    return runs
+    return [max((abs(x) for x in a[i:i + 2 * window]), default=0) for i in range(0, len(a), 2 * window)]
+
+
+def level_windows(peaks, expected, quiet=200):
+    """For each expected level, the indexes of windows whose peak matches it. Matching by
+    level rather than splitting at silences keeps the check sound when a loaded machine
+    makes the sound server drop a few milliseconds inside a tone."""
+    found = {e: [] for e in expected}
+    stray = []
+    for i, p in enumerate(peaks):
+        if p <= quiet:
+            continue
+        match = [e for e in expected if abs(p - e) <= e * 0.03 + 2]
+        (found[match[0]] if match else stray).append(i)
+    return found, stray
 
 
 class MixerTest(q.unittest.TestCase):
@@ -46,13 +52,18 @@ class MixerTest(q.unittest.TestCase):
         self.assertIn("control found", out)
         for v in volumes:
             self.assertIn("volume %d reads %d" % (v, v), out)
-        levels = tone_levels(rec)
-        print("tone peaks at %s: %s" % (volumes, levels))
-        self.assertEqual(len(levels), len(volumes), levels)
-        for v, level in zip(volumes, levels):
-            expected = FULL * v * 655 / 65500
-            self.assertAlmostEqual(level, expected, delta=expected * 0.03 + 2, msg=(v, levels))
-
+        expected = [FULL * v * 655 / 65500 for v in volumes]
+        peaks = window_peaks(rec)
+        found, stray = level_windows(peaks, expected)
+        print("window peaks: %s" % peaks)
+        for v, e in zip(volumes, expected):
+            # Each tone lasts several windows; a level that shows in only one or two is noise.
+            self.assertGreaterEqual(len(found[e]), 3, (v, e, peaks))
+        starts = [found[e][0] for e in expected]
+        self.assertEqual(starts, sorted(starts), (starts, peaks))
+        # A window straddling the start or end of a tone may peak lower; nothing else may.
+        self.assertLessEqual(len(stray), 2 * len(volumes), (stray, peaks))
+        self.assertTrue(all(peaks[i] < expected[0] * 1.03 + 2 for i in stray), (stray, peaks))
 
 if __name__ == "__main__":
     q.main()

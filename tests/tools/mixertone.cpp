@@ -24,6 +24,7 @@ constexpr double kToneHz = 440.0;
 constexpr DWORD kToneFrames = kRate;  // one second per volume
 constexpr DWORD kGapMs = 400;         // silence between tones marks where each starts
 constexpr DWORD kPollMs = 10;
+constexpr DWORD kPlayTimeoutMs = 10000;
 constexpr double kTwoPi = 6.283185307179586;
 
 }  // namespace
@@ -53,20 +54,41 @@ int main(int argc, char** argv) {
     for (DWORD i = 0; i < kToneFrames; ++i)
         tone[2 * i] = tone[2 * i + 1] = static_cast<short>(kToneAmplitude * std::sin(kTwoPi * kToneHz * i / kRate));
 
+    // Each tone is followed by silence, and the next volume is set only once the device
+    // reports the tone as played: a done flag only means the sound server took the data,
+    // and a volume change would still reach the part it holds.
+    std::vector<short> silence(kRate * kGapMs / 1000 * 2);
+    DWORD framesQueued = 0;
     for (int a = 2; a < argc; ++a) {
         const int volume = std::atoi(argv[a]);
         volumePercent() = volume;
         setSystemVolume(&mixer, volume);
         std::printf("volume %d reads %d\n", volume, getSystemVolume(&mixer));
         std::fflush(stdout);
-        WAVEHDR header{};
-        header.lpData = reinterpret_cast<LPSTR>(tone.data());
-        header.dwBufferLength = static_cast<DWORD>(tone.size() * sizeof(short));
-        waveOutPrepareHeader(out, &header, sizeof header);
-        waveOutWrite(out, &header, sizeof header);
-        while (!(header.dwFlags & WHDR_DONE)) Sleep(kPollMs);
-        waveOutUnprepareHeader(out, &header, sizeof header);
-        Sleep(kGapMs);
+        WAVEHDR headers[2]{};
+        headers[0].lpData = reinterpret_cast<LPSTR>(tone.data());
+        headers[0].dwBufferLength = static_cast<DWORD>(tone.size() * sizeof(short));
+        headers[1].lpData = reinterpret_cast<LPSTR>(silence.data());
+        headers[1].dwBufferLength = static_cast<DWORD>(silence.size() * sizeof(short));
+        for (WAVEHDR& h : headers) {
+            waveOutPrepareHeader(out, &h, sizeof h);
+            waveOutWrite(out, &h, sizeof h);
+        }
+        const DWORD toneEnd = framesQueued + kToneFrames;
+        framesQueued += kToneFrames + static_cast<DWORD>(silence.size() / 2);
+        const DWORD start = GetTickCount();
+        for (;;) {
+            MMTIME played{};
+            played.wType = TIME_SAMPLES;
+            waveOutGetPosition(out, &played, sizeof played);
+            if (played.wType == TIME_SAMPLES && played.u.sample >= toneEnd) break;
+            if (GetTickCount() - start > kPlayTimeoutMs) break;
+            Sleep(kPollMs);
+        }
+        for (WAVEHDR& h : headers) {
+            while (!(h.dwFlags & WHDR_DONE)) Sleep(kPollMs);
+            waveOutUnprepareHeader(out, &h, sizeof h);
+        }
     }
     waveOutClose(out);
     closeMixer(&mixer);

@@ -1,0 +1,80 @@
+// The portable half of the stream layer: the URL test openInputStream uses and the
+// memory-backed stream that tests and fuzz targets feed the decoders with.
+#include "input/input_stream.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <new>
+
+namespace quorbel {
+
+int isHttpUrl(const char* text) {
+    return text && std::strlen(text) > 5 && strncasecmp(text, "http:", 5) == 0 ? 1 : 0;
+}
+
+namespace {
+
+struct MemoryState {
+    const unsigned char* data;
+    uint32_t size;
+    uint32_t position;  // may lie beyond the end after a seek
+    int seekable;
+};
+
+MemoryState* memoryState(InputStream* s) {
+    return static_cast<MemoryState*>(s->state);
+}
+
+void memoryClose(InputStream* s) {
+    delete memoryState(s);
+    delete s;
+}
+
+int memoryRead(InputStream* s, void* buffer, uint32_t count, uint64_t* got) {
+    MemoryState* m = memoryState(s);
+    uint32_t left = m->position < m->size ? m->size - m->position : 0;
+    uint32_t n = count < left ? count : left;
+    if (n) std::memcpy(buffer, m->data + m->position, n);
+    m->position += n;
+    *got = n;
+    return 1;
+}
+
+int32_t memorySeek(InputStream* s, int32_t offset) {
+    MemoryState* m = memoryState(s);
+    if (!m->seekable) return 0;
+    if (offset < 0) return -1;  // as a file refuses a position before its start
+    m->position = static_cast<uint32_t>(offset);
+    return offset;
+}
+
+int32_t memoryTell(InputStream* s) {
+    return static_cast<int32_t>(memoryState(s)->position);
+}
+int32_t memorySize(InputStream* s) {
+    MemoryState* m = memoryState(s);
+    return m->seekable ? static_cast<int32_t>(m->size) : 0;
+}
+int memoryIsSeekable(InputStream* s) {
+    return memoryState(s)->seekable;
+}
+
+}  // namespace
+
+InputStream* openMemoryStream(const void* data, uint32_t size, int seekable) {
+    auto* m =
+        new (std::nothrow) MemoryState{static_cast<const unsigned char*>(data), size, 0, seekable ? 1 : 0};
+    if (!m) return nullptr;
+    auto* s = new (std::nothrow) InputStream{.close = memoryClose,
+                                             .read = memoryRead,
+                                             .seek = memorySeek,
+                                             .tell = memoryTell,
+                                             .size = memorySize,
+                                             .isSeekable = memoryIsSeekable,
+                                             .state = m};
+    if (!s) delete m;
+    return s;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,91 @@
+// Skin bitmaps: file and resource bytes through the checked reader into DIB sections.
+// The platform's own file loader is never used on skin files (it crashes on damaged ones).
+#include "player/skin_bitmap_win.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "player/skin_loader.h"
+
+namespace quorbel {
+namespace {
+
+// Larger than any bitmap the reader accepts (16 million pixels of 32 bits).
+constexpr LONGLONG kMaxBitmapFileBytes = 80LL * 1024 * 1024;
+
+std::atomic<int> gLiveBitmaps{0};
+
+struct BitmapDeleter {
+    void operator()(HBITMAP bitmap) const {
+        DeleteObject(bitmap);
+        --gLiveBitmaps;
+    }
+};
+
+struct FileHandle {
+    HANDLE handle;
+    ~FileHandle() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+}  // namespace
+
+int liveSkinBitmaps() { return gLiveBitmaps.load(); }
+
+SkinBitmap makeSkinBitmap(const DecodedImage& image) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;  // top-down, as the reader delivers
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) return {};
+    ++gLiveBitmaps;
+    std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof image.pixels[0]);
+    return SkinBitmap(bitmap, BitmapDeleter{});
+}
+
+SkinBitmap loadSkinBitmapFile(const char* path) {
+    FileHandle file{CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr)};
+    LARGE_INTEGER size;
+    if (file.handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(file.handle, &size) || size.QuadPart <= 0 ||
+        size.QuadPart > kMaxBitmapFileBytes)
+        return {};
+    std::vector<unsigned char> bytes(std::size_t(size.QuadPart));
+    DWORD read = 0;
+    if (!ReadFile(file.handle, bytes.data(), DWORD(bytes.size()), &read, nullptr) || read != bytes.size()) return {};
+    DecodedImage image;
+    if (!decodeBmpFile(bytes.data(), bytes.size(), image)) return {};
+    return makeSkinBitmap(image);
+}
+
+SkinBitmap loadSkinBitmapResource(int id) {
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2));  // RT_BITMAP
+    HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) return {};
+    DecodedImage image;
+    if (!decodePackedDib(static_cast<const unsigned char*>(data), SizeofResource(module, resource), image)) return {};
+    return makeSkinBitmap(image);
+}
+
+int readSkinBitmap(HBITMAP bitmap, DecodedImage& out) {
+    DIBSECTION section;
+    if (GetObjectA(bitmap, sizeof section, &section) != sizeof section || section.dsBm.bmBitsPixel != 32 ||
+        !section.dsBm.bmBits)
+        return 0;
+    out.width = section.dsBm.bmWidth;
+    out.height = section.dsBm.bmHeight;
+    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+    std::memcpy(out.pixels.data(), section.dsBm.bmBits, out.pixels.size() * sizeof out.pixels[0]);
+    return 1;
+}
+
+}  // namespace quorbel
