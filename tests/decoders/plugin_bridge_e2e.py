@@ -90,8 +90,10 @@ class PluginBridgeSinkTest(q.unittest.TestCase):
         start, end = loud_span(left)
         seconds = (end - start) / rate
         print("tone heard for %.2f s" % seconds)
-        self.assertGreater(seconds, 1.2)  # of 2 s: the sound server may skip some at the start
-        self.assertLess(seconds, 2.3)
+        # Of 4 s: PulseAudio was seen to skip up to a second of a new stream after its first
+        # 30 ms; the rest arrives whole.
+        self.assertGreater(seconds, 2.5)
+        self.assertLess(seconds, 4.3)
         body_l, body_r = left[start:end], right[start:end]
         hz = median_frequency(body_l, rate)
         peak_l, peak_r = max(abs(x) for x in body_l), max(abs(x) for x in body_r)
@@ -103,7 +105,7 @@ class PluginBridgeSinkTest(q.unittest.TestCase):
         # approximation (PulseAudio may drop a little as a stream starts, so a run is taken).
         exact = longest_exact_run(left, right) / rate
         print("longest sample-exact stretch %.2f s" % exact)
-        self.assertGreater(exact, 0.5)
+        self.assertGreater(exact, 2.0)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@
 #include "decoders/plugin_api.h"
 #include "plugin_bridge_tone.h"
 
-#define KIND_TONE 1         // "tone;tn2" and "tn3": "HZ LENGTH_MS [BLOCK_FRAMES]" files
+#define KIND_TONE 1         // "tone;tn2" and "tn3": "HZ LENGTH_MS [BLOCK_FRAMES [RATE CHANNELS BITS]]"
 #define KIND_NO_OUTPUT 2    // does not use an output module
 #define KIND_PLAY_FAILS 3   // declares "wav" and refuses every file
 #define KIND_NEVER_OPENS 4  // accepts "quiet" files and never opens its output
@@ -43,6 +43,7 @@ struct Playback {
     int hz;
     int lengthMs;
     uint32_t blockFrames;
+    int openRate, openChannels, openBits;  // what the output is asked for; the PCM stays 44100/2/16
     uint64_t totalFrames;
     uint64_t frame;
     HANDLE thread;
@@ -61,7 +62,13 @@ Playback g_play;
     if (!ok) return false;
     int hz = 0, ms = 0;
     unsigned block = kToneBlockFrames;
-    if (std::sscanf(text, "%d %d %u", &hz, &ms, &block) < 2 || hz <= 0 || ms <= 0 || block == 0) return false;
+    int rate = kToneRate, channels = kToneChannels, bits = 16;
+    if (std::sscanf(text, "%d %d %u %d %d %d", &hz, &ms, &block, &rate, &channels, &bits) < 2 || hz <= 0 ||
+        ms <= 0 || block == 0)
+        return false;
+    g_play.openRate = rate;
+    g_play.openChannels = channels;
+    g_play.openBits = bits;
     g_play.hz = hz;
     g_play.lengthMs = ms;
     g_play.blockFrames = block;
@@ -71,7 +78,10 @@ Playback g_play;
 
 [[maybe_unused]] DWORD WINAPI decodeThread(void*) {
     PluginOutputModule* out = g_module.outputModule;
-    if (out->open(kToneRate, kToneChannels, 16, -1, -1) < 0) return 0;
+    if (out->open(g_play.openRate, g_play.openChannels, g_play.openBits, -1, -1) < 0) {
+        out->close();  // nothing will come
+        return 0;
+    }
     const int blockBytes = int(g_play.blockFrames) * kToneFrameBytes;
     auto* block = static_cast<int16_t*>(HeapAlloc(GetProcessHeap(), 0, blockBytes));
     if (!block) return 0;

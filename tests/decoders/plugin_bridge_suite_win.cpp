@@ -337,6 +337,36 @@ TEST(PluginPlay, APlugInThatNeverOpensItsOutputGivesZerosThenEnds) {
     EXPECT_FALSE(moduleLoaded("in_quiet.dll"));
 }
 
+TEST(PluginPlay, AnOutputFormatTheBridgeCannotCarryIsRefused) {
+    struct Row {
+        const char* content;
+        bool accepted;
+    } rows[] = {
+        {"440 500 576 0 2 16", false},  // a rate of 0 would divide by zero when counting
+        {"440 500 576 -44100 2 16", false},
+        {"440 500 576 44100 3 16", false},
+        {"440 500 576 44100 2 24", false},
+        {"440 500 576 44100 2 16", true},
+    };
+    for (const Row& r : rows) {
+        Bridge b;
+        ASSERT_EQ(b.open(toneFile("format.tone", r.content)), 1) << r.content;
+        StreamInfo info{};
+        b.m.getInfo(&b.m, &info);
+        std::vector<unsigned char> pcm = decodeAll(b.m);
+        if (r.accepted) {
+            EXPECT_EQ(info.sampleRate, 44100) << r.content;
+            EXPECT_TRUE(pcm == tonePcm(440, 0, 22050)) << r.content;
+        } else {
+            EXPECT_EQ(info.sampleRate, 0) << r.content;  // all zeros: no format was taken
+            EXPECT_EQ(info.stereo, 0) << r.content;
+            EXPECT_EQ(info.sixteenBit, 0) << r.content;
+            EXPECT_TRUE(pcm.empty()) << r.content;
+        }
+        EXPECT_EQ(b.m.getPosition(&b.m), 0) << r.content;
+    }
+}
+
 TEST(PluginPlay, ASeekRestartsThePositionAtTheFlushTimeAndTheToneFromThere) {
     Bridge b;
     ASSERT_EQ(b.open(toneFile("seek.tone", "440 10000")), 1);
@@ -532,12 +562,12 @@ const EngineModuleSet kSoundModules{
     .initStage = initEqualiserStage,
 };
 
-TEST(PluginSink, ATwoSecondToneFromThePlugInPlaysToTheDevice) {
+TEST(PluginSink, AFourSecondToneFromThePlugInPlaysToTheDevice) {
     NoteSink sink;
     EngineHandle* engine = createEngineWith(sink.hwnd, kSoundModules);
     ASSERT_NE(engine, nullptr);
     postEngineCommand(engine, ENGCMD_STOP, 0, 0);
-    postEngineOpen(engine, toneFile("sink.tone", "440 2000").c_str());
+    postEngineOpen(engine, toneFile("sink.tone", "440 4000").c_str());
     postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
     EXPECT_TRUE(sink.finished());
     postEngineCommand(engine, ENGCMD_STOP_WHEN_DRAINED, 0, 0);
