@@ -20,7 +20,7 @@ typedef struct PluginOutputModule PluginOutputModule;
 
 // The record an output module presents; the bridge fills one of its own.
 struct PluginOutputModule {
-    int version;        // the host's interface version (0x10)
+    int version;  // the host's interface version (0x10)
     char* description;
     int id;
     void* mainWindow;       // host-filled
@@ -89,7 +89,8 @@ typedef struct PluginInputModule {
     void(PLUGIN_CALL* scopeSetInfo)(int sampleRate, int channels);
     // DSP hooks, host-filled.
     int(PLUGIN_CALL* dspIsActive)(void);
-    int(PLUGIN_CALL* dspDoSamples)(short* samples, int frames, int bitsPerSample, int channels, int sampleRate);
+    int(PLUGIN_CALL* dspDoSamples)(short* samples, int frames, int bitsPerSample, int channels,
+                                   int sampleRate);
     void(PLUGIN_CALL* equaliserSet)(int on, char* bands, int preamp);
     // Host-filled: the plug-in reports bit rate and format for display.
     int(PLUGIN_CALL* setInfo)(int bitrate, int sampleRate, int stereo, int synched);

@@ -24,7 +24,7 @@ constexpr DWORD kFormatWaitMs = 2000;
 constexpr DWORD kSeekWaitMs = 2000;
 constexpr char kPluginPattern[] = "in_*.dll";
 constexpr size_t kExtensionListLimit = 65536;  // a sane bound on a plug-in's declared list
-constexpr DWORD kRoomWaitMs = 1000;  // a long write looks again at least this often
+constexpr DWORD kRoomWaitMs = 1000;            // a long write looks again at least this often
 char kOutputDescription[] = "Quorbel plug-in bridge output";
 constexpr UINT kQuietLoadErrors = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
 
@@ -48,7 +48,7 @@ struct BridgeState {
 // What the plug-in's thread and the engine thread share. The output-record functions
 // take no context, so this is process-wide: one plug-in plays at a time.
 struct SharedPlayback {
-    std::mutex lock;  // guards every field below and the ring pointer
+    std::mutex lock;               // guards every field below and the ring pointer
     HANDLE formatReady = nullptr;  // manual reset: set once the plug-in opened its output
     StreamInfo format{};
     ByteRing* ring = nullptr;
@@ -63,7 +63,9 @@ struct SharedPlayback {
 
 SharedPlayback g_shared;
 
-BridgeState& stateOf(DecoderModule* m) { return *static_cast<BridgeState*>(m->state); }
+BridgeState& stateOf(DecoderModule* m) {
+    return *static_cast<BridgeState*>(m->state);
+}
 
 uint32_t frameBytesLocked() {
     return static_cast<uint32_t>((g_shared.format.stereo + 1) * (g_shared.format.sixteenBit + 1));
@@ -92,8 +94,11 @@ void PLUGIN_CALL outNothing(void) {}
 int PLUGIN_CALL outOpen(int sampleRate, int channels, int bits, int, int) {
     if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || sampleRate <= 0) return -1;
     std::lock_guard<std::mutex> hold(g_shared.lock);
-    g_shared.format = StreamInfo{.lengthSeconds = 0, .bitrateKbps = 0, .sampleRate = sampleRate,
-                                 .stereo = channels > 1 ? 1 : 0, .sixteenBit = bits == 16 ? 1 : 0};
+    g_shared.format = StreamInfo{.lengthSeconds = 0,
+                                 .bitrateKbps = 0,
+                                 .sampleRate = sampleRate,
+                                 .stereo = channels > 1 ? 1 : 0,
+                                 .sixteenBit = bits == 16 ? 1 : 0};
     g_shared.partialBytes = 0;
     if (g_shared.formatReady) SetEvent(g_shared.formatReady);
     return 1;
@@ -132,7 +137,8 @@ int writeInPieces(const char* bytes, uint32_t length) {
 
 int PLUGIN_CALL outWrite(char* bytes, int length) {
     if (!bytes || length <= 0) return 0;
-    if (static_cast<uint32_t>(length) > kPluginRingBytes) return writeInPieces(bytes, static_cast<uint32_t>(length));
+    if (static_cast<uint32_t>(length) > kPluginRingBytes)
+        return writeInPieces(bytes, static_cast<uint32_t>(length));
     std::lock_guard<std::mutex> hold(g_shared.lock);
     ByteRing* ring = g_shared.ring;
     if (!ring || ring->freeBytes(ring) < static_cast<uint32_t>(length)) return 1;
@@ -152,34 +158,49 @@ int PLUGIN_CALL outIsPlaying(void) {
     return 0;
 }
 
-int PLUGIN_CALL outPause(int) { return 0; }
+int PLUGIN_CALL outPause(int) {
+    return 0;
+}
 void PLUGIN_CALL outSetLevel(int) {}
 
 void PLUGIN_CALL outFlush(int timeMs) {
     std::lock_guard<std::mutex> hold(g_shared.lock);
     if (g_shared.ring) g_shared.ring->reset(g_shared.ring);
     uint64_t ms = timeMs > 0 ? static_cast<uint64_t>(timeMs) : 0;
-    g_shared.framesWritten = g_shared.format.sampleRate > 0 ? ms * static_cast<uint64_t>(g_shared.format.sampleRate) / 1000 : 0;
+    g_shared.framesWritten =
+        g_shared.format.sampleRate > 0 ? ms * static_cast<uint64_t>(g_shared.format.sampleRate) / 1000 : 0;
     g_shared.partialBytes = 0;
     g_shared.seekPending = 0;
     if (g_shared.seekDone) SetEvent(g_shared.seekDone);
 }
 
-int PLUGIN_CALL outNoTime(void) { return 0; }
+int PLUGIN_CALL outNoTime(void) {
+    return 0;
+}
 
 // --- host-side members of the plug-in's record -------------------------------------------
 
 void PLUGIN_CALL hostSpectrumInit(int, int) {}
 void PLUGIN_CALL hostNoArgs(void) {}
 void PLUGIN_CALL hostAddPcm(char*, int, int, int) {}
-int PLUGIN_CALL hostSpectrumMode(void) { return 0; }
+int PLUGIN_CALL hostSpectrumMode(void) {
+    return 0;
+}
 void PLUGIN_CALL hostSpectrumAdd(char*, int, int) {}
-int PLUGIN_CALL hostScopeMode(int*, int*) { return 0; }
+int PLUGIN_CALL hostScopeMode(int*, int*) {
+    return 0;
+}
 void PLUGIN_CALL hostScopeAdd(char*, int) {}
 void PLUGIN_CALL hostScopeInfo(int, int) {}
-int PLUGIN_CALL hostDspActive(void) { return 0; }
-int PLUGIN_CALL hostDspSamples(short*, int, int, int, int) { return 0; }
-int PLUGIN_CALL hostSetInfo(int, int, int, int) { return 0; }
+int PLUGIN_CALL hostDspActive(void) {
+    return 0;
+}
+int PLUGIN_CALL hostDspSamples(short*, int, int, int, int) {
+    return 0;
+}
+int PLUGIN_CALL hostSetInfo(int, int, int, int) {
+    return 0;
+}
 
 void fillHostMembers(PluginInputModule* mod, HMODULE library, PluginOutputModule* output) {
     mod->mainWindow = reinterpret_cast<void*>(kFakeMainWindow);
@@ -254,7 +275,8 @@ HMODULE loadQuietly(const char* path) {
 }
 
 PluginEntryPoint entryPointOf(HMODULE library) {
-    return reinterpret_cast<PluginEntryPoint>(reinterpret_cast<void*>(GetProcAddress(library, PLUGIN_ENTRY_POINT_NAME)));
+    return reinterpret_cast<PluginEntryPoint>(
+        reinterpret_cast<void*>(GetProcAddress(library, PLUGIN_ENTRY_POINT_NAME)));
 }
 
 void unloadPlugin(BridgeState& s) {
@@ -284,7 +306,21 @@ void registerExtension(const char* ext, void* context) {
     addExtension(r->module, ext, reinterpret_cast<uintptr_t>(r->record));
 }
 
-bool hasExtensions(const char* list) { return list && list[0] != '\0'; }
+// How much of the plug-in's list can be read at all: a list that lacks its end must not
+// lead the walk off the end of the plug-in's memory.
+size_t readableBytes(const char* list, size_t want) {
+    MEMORY_BASIC_INFORMATION info;
+    if (!list || !VirtualQuery(list, &info, sizeof info) || info.State != MEM_COMMIT ||
+        (info.Protect & (PAGE_NOACCESS | PAGE_GUARD))) {
+        return 0;
+    }
+    size_t left = static_cast<size_t>(static_cast<const char*>(info.BaseAddress) + info.RegionSize - list);
+    return left < want ? left : want;
+}
+
+bool hasExtensions(const char* list) {
+    return readableBytes(list, 1) == 1 && list[0] != '\0';
+}
 
 void examinePlugin(DecoderModule* m, const char* path) {
     HMODULE library = loadQuietly(path);
@@ -292,14 +328,16 @@ void examinePlugin(DecoderModule* m, const char* path) {
     PluginEntryPoint entry = entryPointOf(library);
     PluginInputModule* mod = entry ? entry() : nullptr;
     if (mod && mod->usesOutputPlugin == 1 && hasExtensions(mod->extensionList)) {
-        auto* record = static_cast<PluginRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PluginRecord)));
+        auto* record =
+            static_cast<PluginRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PluginRecord)));
         if (record) {
             lstrcpynA(record->path, path, kPathChars);
             BridgeState& s = stateOf(m);
             record->next = s.plugins;
             s.plugins = record;
             Registration r{m, record};
-            walkPluginExtensions(mod->extensionList, kExtensionListLimit, registerExtension, &r);
+            walkPluginExtensions(mod->extensionList, readableBytes(mod->extensionList, kExtensionListLimit),
+                                 registerExtension, &r);
         }
     }
     FreeLibrary(library);  // loaded again for playing; init and quit are not called here
@@ -470,20 +508,38 @@ int pluginBridgeWrittenMs() {
 }
 
 void initPluginBridge(DecoderModule* m) {
-    *m = DecoderModule{.shutdown = bridgeShutdown, .open = bridgeOpen, .close = bridgeClose,
-                       .seek = bridgeSeek, .getInfo = bridgeInfo, .decode = bridgeDecode,
-                       .getPosition = bridgePosition, .state = nullptr, .extensions = nullptr};
+    *m = DecoderModule{.shutdown = bridgeShutdown,
+                       .open = bridgeOpen,
+                       .close = bridgeClose,
+                       .seek = bridgeSeek,
+                       .getInfo = bridgeInfo,
+                       .decode = bridgeDecode,
+                       .getPosition = bridgePosition,
+                       .state = nullptr,
+                       .extensions = nullptr};
     auto* s = static_cast<BridgeState*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(BridgeState)));
     if (!s) return;
     // Configuration, about, init and quit are the host's to call, never the plug-in's;
     // they still hold do-nothing functions so a stray call cannot jump to null.
-    s->output = PluginOutputModule{.version = kOutputVersion, .description = kOutputDescription, .id = 0,
+    s->output = PluginOutputModule{.version = kOutputVersion,
+                                   .description = kOutputDescription,
+                                   .id = 0,
                                    .mainWindow = reinterpret_cast<void*>(kFakeMainWindow),
-                                   .libraryInstance = nullptr, .config = outNoWindow, .about = outNoWindow,
-                                   .init = outNothing, .quit = outNothing, .open = outOpen,
-                                   .close = outClose, .write = outWrite, .canWrite = outCanWrite,
-                                   .isPlaying = outIsPlaying, .pause = outPause, .setVolume = outSetLevel,
-                                   .setPan = outSetLevel, .flush = outFlush, .getOutputTime = outNoTime,
+                                   .libraryInstance = nullptr,
+                                   .config = outNoWindow,
+                                   .about = outNoWindow,
+                                   .init = outNothing,
+                                   .quit = outNothing,
+                                   .open = outOpen,
+                                   .close = outClose,
+                                   .write = outWrite,
+                                   .canWrite = outCanWrite,
+                                   .isPlaying = outIsPlaying,
+                                   .pause = outPause,
+                                   .setVolume = outSetLevel,
+                                   .setPan = outSetLevel,
+                                   .flush = outFlush,
+                                   .getOutputTime = outNoTime,
                                    .getWrittenTime = outNoTime};
     m->state = s;
     {

@@ -11,7 +11,9 @@ using namespace quorbel;
 
 namespace {
 
-void collect(const char* ext, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(ext); }
+void collect(const char* ext, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(ext);
+}
 
 TEST(PluginExtensions, TakesEveryExtensionOfEveryPairAndSkipsDescriptions) {
     struct Row {

@@ -121,9 +121,15 @@ Playback g_play;
 void PLUGIN_CALL noWindow(void*) {}
 void PLUGIN_CALL nothing(void) {}
 void PLUGIN_CALL noFileInfo(char*, char*, int*) {}
-int PLUGIN_CALL noInfoBox(char*, void*) { return 0; }
-int PLUGIN_CALL notOurs(char*) { return 0; }
-int PLUGIN_CALL notPaused(void) { return 0; }
+int PLUGIN_CALL noInfoBox(char*, void*) {
+    return 0;
+}
+int PLUGIN_CALL notOurs(char*) {
+    return 0;
+}
+int PLUGIN_CALL notPaused(void) {
+    return 0;
+}
 void PLUGIN_CALL noLevel(int) {}
 void PLUGIN_CALL noEqualiser(int, char*, int) {}
 
@@ -152,9 +158,15 @@ void PLUGIN_CALL stop(void) {
     g_play.thread = nullptr;
 }
 
-int PLUGIN_CALL getLength(void) { return g_play.lengthMs; }
-int PLUGIN_CALL getOutputTime(void) { return int(g_play.frame * 1000 / kToneRate); }
-void PLUGIN_CALL setOutputTime(int ms) { InterlockedExchange(&g_play.seekTo, ms < 0 ? 0 : ms); }
+int PLUGIN_CALL getLength(void) {
+    return g_play.lengthMs;
+}
+int PLUGIN_CALL getOutputTime(void) {
+    return int(g_play.frame * 1000 / kToneRate);
+}
+void PLUGIN_CALL setOutputTime(int ms) {
+    InterlockedExchange(&g_play.seekTo, ms < 0 ? 0 : ms);
+}
 
 }  // namespace
 

@@ -1,10 +1,11 @@
-// The plug-in bridge with real plug-in libraries beside this executable: PluginScan runs
-// in the folder of skipped libraries, PluginPlay in the one of plug-ins that play or fail.
+// The plug-in bridge with real plug-in libraries beside this executable: PluginScan runs in
+// the folder of skipped libraries, PluginPlay and PluginSink (sound) beside those that play.
 #include <gtest/gtest.h>
+// clang-format off
 #include <windows.h>
-
-#include <mmsystem.h>
+#include <mmsystem.h>  // after windows.h, which they need
 #include <tlhelp32.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,7 +76,9 @@ int threadCount() {
     return n;
 }
 
-bool moduleLoaded(const char* name) { return GetModuleHandleA(name) != nullptr; }
+bool moduleLoaded(const char* name) {
+    return GetModuleHandleA(name) != nullptr;
+}
 
 // Wine answers GetProcessHandleCount with 0, so the system-wide handle list is counted.
 struct SystemHandleEntry {
@@ -217,12 +220,24 @@ void recPump(OutputModule* out) {
     }
 }
 void recPause(OutputModule*, int) {}
-int recDrained(OutputModule*) { return 1; }
+int recDrained(OutputModule*) {
+    return 1;
+}
 void recFlush(OutputModule*) {}
 void initRecOutput(OutputModule* out) {
-    *out = OutputModule{.open = recOpen, .close = recClose, .pump = recPump, .setPause = recPause,
-                        .isDrained = recDrained, .flush = recFlush, .refilter = nullptr, .setVolume = nullptr,
-                        .decoder = nullptr, .wakeEvent = nullptr, .name = "rec", .stage = nullptr, .state = nullptr};
+    *out = OutputModule{.open = recOpen,
+                        .close = recClose,
+                        .pump = recPump,
+                        .setPause = recPause,
+                        .isDrained = recDrained,
+                        .flush = recFlush,
+                        .refilter = nullptr,
+                        .setVolume = nullptr,
+                        .decoder = nullptr,
+                        .wakeEvent = nullptr,
+                        .name = "rec",
+                        .stage = nullptr,
+                        .state = nullptr};
 }
 
 const EngineModuleSet kRecordingModules{
@@ -343,10 +358,8 @@ TEST(PluginPlay, AnOutputFormatTheBridgeCannotCarryIsRefused) {
         bool accepted;
     } rows[] = {
         {"440 500 576 0 2 16", false},  // a rate of 0 would divide by zero when counting
-        {"440 500 576 -44100 2 16", false},
-        {"440 500 576 44100 3 16", false},
-        {"440 500 576 44100 2 24", false},
-        {"440 500 576 44100 2 16", true},
+        {"440 500 576 -44100 2 16", false}, {"440 500 576 44100 3 16", false},
+        {"440 500 576 44100 2 24", false},  {"440 500 576 44100 2 16", true},
     };
     for (const Row& r : rows) {
         Bridge b;
@@ -419,7 +432,8 @@ TEST(PluginPlay, CloseEndsThePlugInThreadAndUnloadsEvenInsideALongWrite) {
         if (r.readSome) decodeAll(b.m, 10000);
         Sleep(200);  // lets the plug-in fill the ring and, in the long write, wait for room
         HANDLE closer = CreateThread(
-            nullptr, 0, [](void* m) -> DWORD {
+            nullptr, 0,
+            [](void* m) -> DWORD {
                 static_cast<DecoderModule*>(m)->close(static_cast<DecoderModule*>(m));
                 return 0;
             },
@@ -480,8 +494,12 @@ struct WaveOut {
     char memory[kWaveBuffers][kWaveBufferBytes];
 };
 
-WaveOut& waveOf(OutputModule* out) { return *static_cast<WaveOut*>(out->state); }
-bool busy(WaveOut& w, int i) { return w.queued[i] && !(w.headers[i].dwFlags & WHDR_DONE); }
+WaveOut& waveOf(OutputModule* out) {
+    return *static_cast<WaveOut*>(out->state);
+}
+bool busy(WaveOut& w, int i) {
+    return w.queued[i] && !(w.headers[i].dwFlags & WHDR_DONE);
+}
 
 int waveOpen(OutputModule* out, const StreamInfo* f, EqualiserStage* stage) {
     out->stage = stage;
@@ -551,9 +569,19 @@ int waveDrained(OutputModule* out) {
 }
 void waveFlush(OutputModule*) {}
 void initWaveOutput(OutputModule* out) {
-    *out = OutputModule{.open = waveOpen, .close = waveClose, .pump = wavePump, .setPause = recPause,
-                        .isDrained = waveDrained, .flush = waveFlush, .refilter = nullptr, .setVolume = nullptr,
-                        .decoder = nullptr, .wakeEvent = nullptr, .name = "wave", .stage = nullptr, .state = nullptr};
+    *out = OutputModule{.open = waveOpen,
+                        .close = waveClose,
+                        .pump = wavePump,
+                        .setPause = recPause,
+                        .isDrained = waveDrained,
+                        .flush = waveFlush,
+                        .refilter = nullptr,
+                        .setVolume = nullptr,
+                        .decoder = nullptr,
+                        .wakeEvent = nullptr,
+                        .name = "wave",
+                        .stage = nullptr,
+                        .state = nullptr};
 }
 
 const EngineModuleSet kSoundModules{
@@ -571,7 +599,8 @@ TEST(PluginSink, AFourSecondToneFromThePlugInPlaysToTheDevice) {
     postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
     EXPECT_TRUE(sink.finished());
     postEngineCommand(engine, ENGCMD_STOP_WHEN_DRAINED, 0, 0);
-    EXPECT_TRUE(sink.until([&] { return !sink.states.empty() && sink.states.back() == UINT(STATE_STOPPED); }));
+    EXPECT_TRUE(
+        sink.until([&] { return !sink.states.empty() && sink.states.back() == UINT(STATE_STOPPED); }));
     destroyEngine(engine);
 }
 

@@ -15,7 +15,8 @@ inline constexpr int64_t kPhaseSteps = 4096;  // per period
 
 // Left: a parabolic sine at `hz`; right: half of it inverted, so a channel swap shows.
 inline void toneFrame(int hz, uint64_t frame, int16_t* left, int16_t* right) {
-    int64_t phase = static_cast<int64_t>((frame * static_cast<uint64_t>(hz)) % kToneRate) * kPhaseSteps / kToneRate;
+    int64_t phase =
+        static_cast<int64_t>((frame * static_cast<uint64_t>(hz)) % kToneRate) * kPhaseSteps / kToneRate;
     int64_t half = kPhaseSteps / 2, t = phase % half;
     int64_t y = t * (half - t) * kToneAmplitude * 4 / (half * half);
     int16_t v = static_cast<int16_t>(phase < half ? y : -y);
