@@ -430,7 +430,14 @@ TEST(PluginPlay, CloseEndsThePlugInThreadAndUnloadsEvenInsideALongWrite) {
         ASSERT_EQ(b.open(toneFile("close.tone", r.content)), 1) << r.name;
         EXPECT_TRUE(moduleLoaded("in_tone.dll")) << r.name;
         if (r.readSome) decodeAll(b.m, 10000);
-        Sleep(200);  // lets the plug-in fill the ring and, in the long write, wait for room
+        // Once the ring is full the plug-in waits for room: in the long write, inside it.
+        int fullMs = int(kPluginRingBytes / kToneFrameBytes * 1000 / kToneRate);
+        int readMs = r.readSome ? int(10000 / kToneFrameBytes * 1000 / kToneRate) : 0;
+        DWORD start = GetTickCount();
+        while (pluginBridgeWrittenMs() < fullMs + readMs - 1 && GetTickCount() - start < kHangGuardMs)
+            Sleep(1);
+        ASSERT_GE(pluginBridgeWrittenMs(), fullMs + readMs - 1) << r.name;
+        Sleep(50);  // and has got to its wait
         HANDLE closer = CreateThread(
             nullptr, 0,
             [](void* m) -> DWORD {
