@@ -1,8 +1,200 @@
-// HTTP stream. Placeholder until the reader lands: a URL opens nothing.
+// HTTP stream on WinINet: a reader thread pours the response into a 262144-byte ByteRing
+// and the decoder drains it. Opening waits for a 32768-byte cushion before playing starts.
 #include "input/http_stream.h"
 
-namespace quorbel {
+#include <windows.h>
+#include <wininet.h>
 
-InputStream* openHttpStream(const char*, void*) { return nullptr; }
+#include <atomic>
+#include <cstring>
+
+#include "engine/byte_ring.h"
+#include "engine/engine_messages.h"
+
+namespace quorbel {
+namespace {
+
+constexpr uint32_t kRingBytes = 262144;
+constexpr uint32_t kPrebufferBytes = 32768;
+constexpr uint32_t kChunkBytes = 4096;
+constexpr DWORD kConnectTimeoutMs = 2000;
+// A server that accepts and never answers would otherwise hold the reader inside the
+// open call, and close() with it, for as long as the client library's own default.
+constexpr DWORD kAnswerTimeoutMs = 10000;
+constexpr DWORD kReaderPollMs = 20;
+constexpr DWORD kPrebufferPollMs = 100;
+// Pre-buffering also ends when nothing new arrived for as long as a read waits: a short
+// resource (an error page, a small file) never fills the cushion and never reports its end.
+constexpr ULONGLONG kPrebufferStallMs = kByteRingReadTimeoutMs;
+constexpr char kAgent[] = "Quorbel";
+
+std::atomic<int> liveHandles{0};
+
+// Owns one WinINet handle.
+class InternetHandle {
+public:
+    explicit InternetHandle(HINTERNET h) : h_(h) {
+        if (h_) ++liveHandles;
+    }
+    ~InternetHandle() { reset(); }
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+    void reset() {
+        if (!h_) return;
+        InternetCloseHandle(h_);
+        h_ = nullptr;
+        --liveHandles;
+    }
+    HINTERNET get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    HINTERNET h_;
+};
+
+// Shared by the opener and the reader thread; freed by close() after the reader ended.
+struct ReaderArgs {
+    char* url;
+    ByteRing* ring;
+    std::atomic<int> stop;  // set by close(), polled by the reader between reads
+    HWND notifyWindow;
+};
+
+struct HttpState {
+    ByteRing* ring;
+    HANDLE thread;
+    ReaderArgs* args;
+};
+
+void notify(const ReaderArgs* a, WPARAM buffering, LPARAM percent) {
+    if (a->notifyWindow) PostMessageA(a->notifyWindow, ENGNOTE_STREAM_BUFFER, buffering, percent);
+}
+
+LPARAM fillPercent(ByteRing* ring) {
+    return static_cast<LPARAM>(static_cast<uint64_t>(ring->usedBytes(ring)) * 100 / kRingBytes);
+}
+
+// Reads what has arrived, without waiting, until a read fails or close() says stop. A read
+// that brings nothing is not the end: a live server may simply be slow.
+void pourIntoRing(ReaderArgs* a, HINTERNET request) {
+    static_assert(kChunkBytes <= kRingBytes);
+    char chunk[kChunkBytes];
+    bool failed = false;
+    while (!a->stop.load() && !failed) {
+        if (a->ring->freeBytes(a->ring) < kChunkBytes) {
+            Sleep(kReaderPollMs);
+            continue;
+        }
+        INTERNET_BUFFERSA buffers{};
+        buffers.dwStructSize = sizeof buffers;
+        buffers.lpvBuffer = chunk;
+        buffers.dwBufferLength = kChunkBytes;
+        failed = !InternetReadFileExA(request, &buffers, IRF_NO_WAIT, 0);
+        DWORD arrived = failed ? 0 : buffers.dwBufferLength;
+        if (arrived > kChunkBytes) arrived = kChunkBytes;
+        if (arrived) {
+            a->ring->write(a->ring, chunk, arrived);
+            notify(a, 1, fillPercent(a->ring));
+        } else if (!failed) {
+            Sleep(kReaderPollMs);
+        }
+    }
+}
+
+DWORD WINAPI readerMain(void* param) {
+    ReaderArgs* a = static_cast<ReaderArgs*>(param);
+    notify(a, 1, 0);
+    InternetHandle net(InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (!net) {
+        a->ring->markFinished(a->ring);
+        return 0;
+    }
+    DWORD connectMs = kConnectTimeoutMs, answerMs = kAnswerTimeoutMs;
+    InternetSetOptionA(net.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs);
+    InternetSetOptionA(net.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &answerMs, sizeof answerMs);
+    InternetSetOptionA(net.get(), INTERNET_OPTION_SEND_TIMEOUT, &answerMs, sizeof answerMs);
+    InternetHandle request(InternetOpenUrlA(net.get(), a->url, nullptr, 0,
+                                            INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
+    if (!request) {
+        net.reset();
+        a->ring->markFinished(a->ring);
+        return 0;
+    }
+    pourIntoRing(a, request.get());
+    request.reset();
+    net.reset();
+    a->ring->markFinished(a->ring);
+    notify(a, 0, 0);
+    return 0;
+}
+
+// Waits, on the calling (engine) thread, until the ring holds the cushion, the transfer
+// ended, data stopped coming, or a stop command is waiting in this thread's queue.
+void prebuffer(ByteRing* ring) {
+    uint32_t lastUsed = 0;
+    ULONGLONG lastGrowth = GetTickCount64();
+    while (!ring->isFinished(ring)) {
+        Sleep(kPrebufferPollMs);
+        uint32_t used = ring->usedBytes(ring);
+        if (used >= kPrebufferBytes) return;
+        MSG pending;
+        if (PeekMessageA(&pending, nullptr, ENGCMD_STOP, ENGCMD_STOP, PM_NOREMOVE)) return;
+        ULONGLONG now = GetTickCount64();
+        if (used != lastUsed) {
+            lastUsed = used;
+            lastGrowth = now;
+        } else if (now - lastGrowth >= kPrebufferStallMs) {
+            return;
+        }
+    }
+}
+
+HttpState* stateOf(InputStream* s) { return static_cast<HttpState*>(s->state); }
+
+void httpClose(InputStream* s) {
+    HttpState* st = stateOf(s);
+    st->args->stop.store(1);
+    if (st->thread) {
+        WaitForSingleObject(st->thread, INFINITE);
+        CloseHandle(st->thread);
+    }
+    delete[] st->args->url;
+    delete st->args;
+    st->ring->destroy(st->ring);
+    delete st;
+    delete s;
+}
+
+int httpRead(InputStream* s, void* buffer, uint32_t count, uint64_t* got) {
+    ByteRing* ring = stateOf(s)->ring;
+    return ring->read(ring, buffer, count, got);
+}
+
+int32_t httpSeek(InputStream*, int32_t) { return 0; }
+int32_t httpTell(InputStream*) { return 0; }  // never asked: the stream is not seekable
+int32_t httpSize(InputStream*) { return 0; }
+int httpIsSeekable(InputStream*) { return 0; }
+
+}  // namespace
+
+int liveHttpHandles() { return liveHandles.load(); }
+
+InputStream* openHttpStream(const char* url, void* notifyWindow) {
+    ByteRing* ring = createByteRing(kRingBytes);
+    if (!ring) return nullptr;
+    size_t length = std::strlen(url);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, url, length + 1);
+    auto* args = new ReaderArgs{.url = copy, .ring = ring, .stop = 0,
+                                .notifyWindow = static_cast<HWND>(notifyWindow)};
+    auto* state = new HttpState{.ring = ring, .thread = nullptr, .args = args};
+    auto* stream = new InputStream{.close = httpClose, .read = httpRead, .seek = httpSeek,
+                                   .tell = httpTell, .size = httpSize,
+                                   .isSeekable = httpIsSeekable, .state = state};
+    state->thread = CreateThread(nullptr, 0, readerMain, args, 0, nullptr);
+    if (!state->thread) ring->markFinished(ring);  // no reader: a stream that ends at once
+    prebuffer(ring);
+    return stream;
+}
 
 }  // namespace quorbel
