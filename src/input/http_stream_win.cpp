@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "engine/byte_ring.h"
 #include "engine/engine_messages.h"
@@ -18,9 +19,9 @@ constexpr uint32_t kRingBytes = 262144;
 constexpr uint32_t kPrebufferBytes = 32768;
 constexpr uint32_t kChunkBytes = 4096;
 constexpr DWORD kConnectTimeoutMs = 2000;
-// A server that accepts and never answers would otherwise hold the reader inside the
-// open call, and close() with it, for as long as the client library's own default.
-constexpr DWORD kAnswerTimeoutMs = 10000;
+// How long the request waits for the server's answer and for more data. A server that
+// accepts and never answers would otherwise hold the reader, and close() with it, for good.
+constexpr DWORD kReceiveTimeoutMs = 5000;
 constexpr DWORD kReaderPollMs = 20;
 constexpr DWORD kPrebufferPollMs = 100;
 // Pre-buffering also ends when nothing new arrived for as long as a read waits: a short
@@ -44,6 +45,11 @@ public:
         InternetCloseHandle(h_);
         h_ = nullptr;
         --liveHandles;
+    }
+    void adopt(HINTERNET h) {
+        reset();
+        h_ = h;
+        if (h_) ++liveHandles;
     }
     HINTERNET get() const { return h_; }
     explicit operator bool() const { return h_ != nullptr; }
@@ -74,8 +80,12 @@ LPARAM fillPercent(ByteRing* ring) {
     return static_cast<LPARAM>(static_cast<uint64_t>(ring->usedBytes(ring)) * 100 / kRingBytes);
 }
 
-// Reads what has arrived, without waiting, until a read fails or close() says stop. A read
-// that brings nothing is not the end: a live server may simply be slow.
+// Reads what has arrived until a read fails or close() says stop. A read that brings
+// nothing is not the end: a live server may simply be slow.
+//
+// The client is asked how much has arrived and then reads just that: a no-wait read
+// (IRF_NO_WAIT) blocks until its whole buffer is full on Wine, which starves slow streams.
+// Asking waits only while nothing has arrived, and at most the request's receive time-out.
 void pourIntoRing(ReaderArgs* a, HINTERNET request) {
     static_assert(kChunkBytes <= kRingBytes);
     char chunk[kChunkBytes];
@@ -85,12 +95,11 @@ void pourIntoRing(ReaderArgs* a, HINTERNET request) {
             Sleep(kReaderPollMs);
             continue;
         }
-        INTERNET_BUFFERSA buffers{};
-        buffers.dwStructSize = sizeof buffers;
-        buffers.lpvBuffer = chunk;
-        buffers.dwBufferLength = kChunkBytes;
-        failed = !InternetReadFileExA(request, &buffers, IRF_NO_WAIT, 0);
-        DWORD arrived = failed ? 0 : buffers.dwBufferLength;
+        DWORD available = 0, arrived = 0;
+        failed = !InternetQueryDataAvailable(request, &available, 0, 0);
+        if (!failed && available)
+            failed = !InternetReadFile(request, chunk, available < kChunkBytes ? available : kChunkBytes,
+                                       &arrived);
         if (arrived > kChunkBytes) arrived = kChunkBytes;
         if (arrived) {
             a->ring->write(a->ring, chunk, arrived);
@@ -101,6 +110,42 @@ void pourIntoRing(ReaderArgs* a, HINTERNET request) {
     }
 }
 
+// Sends the GET for an http URL. The request is made in steps rather than in one open-URL
+// call because only a request handle takes a receive time-out that the client honours.
+bool sendRequest(HINTERNET net, const char* url, InternetHandle* connection, InternetHandle* request) {
+    size_t room = std::strlen(url) + 1;  // no part of a URL is longer than the URL
+    std::string host(room, '\0'), user(room, '\0'), password(room, '\0'), path(room, '\0'),
+        extra(room, '\0');
+    URL_COMPONENTSA parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host.data();
+    parts.dwHostNameLength = static_cast<DWORD>(room);
+    parts.lpszUserName = user.data();
+    parts.dwUserNameLength = static_cast<DWORD>(room);
+    parts.lpszPassword = password.data();
+    parts.dwPasswordLength = static_cast<DWORD>(room);
+    parts.lpszUrlPath = path.data();
+    parts.dwUrlPathLength = static_cast<DWORD>(room);
+    parts.lpszExtraInfo = extra.data();
+    parts.dwExtraInfoLength = static_cast<DWORD>(room);
+    if (!InternetCrackUrlA(url, 0, 0, &parts) || parts.nScheme != INTERNET_SCHEME_HTTP) return false;
+    std::string target = std::string(path.c_str()) + extra.c_str();
+    if (target.empty()) target = "/";
+    connection->adopt(InternetConnectA(net, host.c_str(), parts.nPort,
+                                       parts.dwUserNameLength ? user.c_str() : nullptr,
+                                       parts.dwPasswordLength ? password.c_str() : nullptr,
+                                       INTERNET_SERVICE_HTTP, 0, 0));
+    if (!*connection) return false;
+    request->adopt(HttpOpenRequestA(connection->get(), "GET", target.c_str(), nullptr, nullptr,
+                                    nullptr, INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE,
+                                    0));
+    if (!*request) return false;
+    DWORD answerMs = kReceiveTimeoutMs;
+    InternetSetOptionA(request->get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &answerMs, sizeof answerMs);
+    InternetSetOptionA(request->get(), INTERNET_OPTION_SEND_TIMEOUT, &answerMs, sizeof answerMs);
+    return HttpSendRequestA(request->get(), nullptr, 0, nullptr, 0) != FALSE;
+}
+
 DWORD WINAPI readerMain(void* param) {
     ReaderArgs* a = static_cast<ReaderArgs*>(param);
     notify(a, 1, 0);
@@ -109,19 +154,19 @@ DWORD WINAPI readerMain(void* param) {
         a->ring->markFinished(a->ring);
         return 0;
     }
-    DWORD connectMs = kConnectTimeoutMs, answerMs = kAnswerTimeoutMs;
+    DWORD connectMs = kConnectTimeoutMs;
     InternetSetOptionA(net.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs);
-    InternetSetOptionA(net.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &answerMs, sizeof answerMs);
-    InternetSetOptionA(net.get(), INTERNET_OPTION_SEND_TIMEOUT, &answerMs, sizeof answerMs);
-    InternetHandle request(InternetOpenUrlA(net.get(), a->url, nullptr, 0,
-                                            INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
-    if (!request) {
+    InternetHandle connection(nullptr), request(nullptr);
+    if (!sendRequest(net.get(), a->url, &connection, &request)) {
+        request.reset();
+        connection.reset();
         net.reset();
         a->ring->markFinished(a->ring);
         return 0;
     }
     pourIntoRing(a, request.get());
     request.reset();
+    connection.reset();
     net.reset();
     a->ring->markFinished(a->ring);
     notify(a, 0, 0);
