@@ -19,8 +19,7 @@ void DataEvent::signal() {
 
 int DataEvent::wait(uint32_t timeoutMs) {
     std::unique_lock<std::mutex> hold(mutex_);
-    if (!cv_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return signalled_; }))
-        return 0;
+    if (!cv_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return signalled_; })) return 0;
     signalled_ = false;
     return 1;
 }
@@ -28,17 +27,19 @@ int DataEvent::wait(uint32_t timeoutMs) {
 namespace {
 
 // Positions wrap at size + 1 (see the storage note in the header).
-uint32_t capacityOf(const ByteRing* r) { return r->size + 1; }
+uint32_t capacityOf(const ByteRing* r) {
+    return r->size + 1;
+}
 
 uint32_t unreadLocked(const ByteRing* r) {
-    return r->writePos >= r->readPos ? r->writePos - r->readPos
-                                     : capacityOf(r) - r->readPos + r->writePos;
+    return r->writePos >= r->readPos ? r->writePos - r->readPos : capacityOf(r) - r->readPos + r->writePos;
 }
 
 uint32_t freeLocked(const ByteRing* r) {
     if (r->readPos == r->writePos) return r->size;
     uint32_t unread = unreadLocked(r);
-    return unread >= r->size ? 0 : r->size - unread - 1;  // `size` unread only after a write into an empty ring
+    return unread >= r->size ? 0
+                             : r->size - unread - 1;  // `size` unread only after a write into an empty ring
 }
 
 void ringDestroy(ByteRing* r) {
@@ -82,8 +83,8 @@ int ringRead(ByteRing* r, void* buffer, uint64_t want, uint64_t* got) {
         }
         std::lock_guard<std::mutex> hold(r->lock);
         if (r->readPos > r->writePos) {
-            uint32_t part = static_cast<uint32_t>(
-                std::min<uint64_t>(want - copied, capacityOf(r) - r->readPos));
+            uint32_t part =
+                static_cast<uint32_t>(std::min<uint64_t>(want - copied, capacityOf(r) - r->readPos));
             std::memcpy(to + copied, r->storage + r->readPos, part);
             copied += part;
             r->readPos += part;
@@ -117,7 +118,9 @@ uint32_t ringFree(ByteRing* r) {
     return freeLocked(r);
 }
 
-uint32_t ringUsed(ByteRing* r) { return r->size - ringFree(r); }
+uint32_t ringUsed(ByteRing* r) {
+    return r->size - ringFree(r);
+}
 
 void ringMarkFinished(ByteRing* r) {
     {
@@ -127,7 +130,9 @@ void ringMarkFinished(ByteRing* r) {
     r->dataEvent.signal();
 }
 
-int ringIsFinished(ByteRing* r) { return r->finished.load(); }
+int ringIsFinished(ByteRing* r) {
+    return r->finished.load();
+}
 
 }  // namespace
 

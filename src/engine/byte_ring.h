@@ -17,12 +17,12 @@ constexpr uint32_t kByteRingReadTimeoutMs = 3000;
 
 // An auto-reset event: signal() wakes one wait (or the next one), which clears it.
 class DataEvent {
-public:
+  public:
     void signal();
     // 1 when signalled within timeoutMs (the signal is consumed), 0 on time-out.
     int wait(uint32_t timeoutMs);
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool signalled_ = false;

@@ -1,7 +1,5 @@
 // HTTP stream on WinINet: a reader thread pours the response into a 262144-byte ByteRing
 // and the decoder drains it. Opening waits for a 32768-byte cushion before playing starts.
-#include "input/http_stream.h"
-
 #include <windows.h>
 #include <wininet.h>
 
@@ -10,7 +8,8 @@
 #include <string>
 
 #include "engine/byte_ring.h"
-#include "engine/engine_messages.h"
+#include "engine/engine.h"
+#include "input/http_stream.h"
 
 namespace quorbel {
 namespace {
@@ -33,7 +32,7 @@ std::atomic<int> liveHandles{0};
 
 // Owns one WinINet handle.
 class InternetHandle {
-public:
+  public:
     explicit InternetHandle(HINTERNET h) : h_(h) {
         if (h_) ++liveHandles;
     }
@@ -54,7 +53,7 @@ public:
     HINTERNET get() const { return h_; }
     explicit operator bool() const { return h_ != nullptr; }
 
-private:
+  private:
     HINTERNET h_;
 };
 
@@ -114,8 +113,7 @@ void pourIntoRing(ReaderArgs* a, HINTERNET request) {
 // call because only a request handle takes a receive time-out that the client honours.
 bool sendRequest(HINTERNET net, const char* url, InternetHandle* connection, InternetHandle* request) {
     size_t room = std::strlen(url) + 1;  // no part of a URL is longer than the URL
-    std::string host(room, '\0'), user(room, '\0'), password(room, '\0'), path(room, '\0'),
-        extra(room, '\0');
+    std::string host(room, '\0'), user(room, '\0'), password(room, '\0'), path(room, '\0'), extra(room, '\0');
     URL_COMPONENTSA parts{};
     parts.dwStructSize = sizeof parts;
     parts.lpszHostName = host.data();
@@ -129,16 +127,15 @@ bool sendRequest(HINTERNET net, const char* url, InternetHandle* connection, Int
     parts.lpszExtraInfo = extra.data();
     parts.dwExtraInfoLength = static_cast<DWORD>(room);
     if (!InternetCrackUrlA(url, 0, 0, &parts) || parts.nScheme != INTERNET_SCHEME_HTTP) return false;
-    std::string target = std::string(path.c_str()) + extra.c_str();
-    if (target.empty()) target = "/";
-    connection->adopt(InternetConnectA(net, host.c_str(), parts.nPort,
-                                       parts.dwUserNameLength ? user.c_str() : nullptr,
-                                       parts.dwPasswordLength ? password.c_str() : nullptr,
-                                       INTERNET_SERVICE_HTTP, 0, 0));
+    std::string target(path.c_str());
+    target += extra.c_str();
+    const char* object = target.empty() ? "/" : target.c_str();
+    connection->adopt(
+        InternetConnectA(net, host.c_str(), parts.nPort, parts.dwUserNameLength ? user.c_str() : nullptr,
+                         parts.dwPasswordLength ? password.c_str() : nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!*connection) return false;
-    request->adopt(HttpOpenRequestA(connection->get(), "GET", target.c_str(), nullptr, nullptr,
-                                    nullptr, INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE,
-                                    0));
+    request->adopt(HttpOpenRequestA(connection->get(), "GET", object, nullptr, nullptr, nullptr,
+                                    INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE, 0));
     if (!*request) return false;
     DWORD answerMs = kReceiveTimeoutMs;
     InternetSetOptionA(request->get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &answerMs, sizeof answerMs);
@@ -194,7 +191,9 @@ void prebuffer(ByteRing* ring) {
     }
 }
 
-HttpState* stateOf(InputStream* s) { return static_cast<HttpState*>(s->state); }
+HttpState* stateOf(InputStream* s) {
+    return static_cast<HttpState*>(s->state);
+}
 
 void httpClose(InputStream* s) {
     HttpState* st = stateOf(s);
@@ -215,14 +214,24 @@ int httpRead(InputStream* s, void* buffer, uint32_t count, uint64_t* got) {
     return ring->read(ring, buffer, count, got);
 }
 
-int32_t httpSeek(InputStream*, int32_t) { return 0; }
-int32_t httpTell(InputStream*) { return 0; }  // never asked: the stream is not seekable
-int32_t httpSize(InputStream*) { return 0; }
-int httpIsSeekable(InputStream*) { return 0; }
+int32_t httpSeek(InputStream*, int32_t) {
+    return 0;
+}
+int32_t httpTell(InputStream*) {
+    return 0;
+}  // never asked: the stream is not seekable
+int32_t httpSize(InputStream*) {
+    return 0;
+}
+int httpIsSeekable(InputStream*) {
+    return 0;
+}
 
 }  // namespace
 
-int liveHttpHandles() { return liveHandles.load(); }
+int liveHttpHandles() {
+    return liveHandles.load();
+}
 
 InputStream* openHttpStream(const char* url, void* notifyWindow) {
     ByteRing* ring = createByteRing(kRingBytes);
@@ -230,12 +239,16 @@ InputStream* openHttpStream(const char* url, void* notifyWindow) {
     size_t length = std::strlen(url);
     char* copy = new char[length + 1];
     std::memcpy(copy, url, length + 1);
-    auto* args = new ReaderArgs{.url = copy, .ring = ring, .stop = 0,
-                                .notifyWindow = static_cast<HWND>(notifyWindow)};
+    auto* args =
+        new ReaderArgs{.url = copy, .ring = ring, .stop = 0, .notifyWindow = static_cast<HWND>(notifyWindow)};
     auto* state = new HttpState{.ring = ring, .thread = nullptr, .args = args};
-    auto* stream = new InputStream{.close = httpClose, .read = httpRead, .seek = httpSeek,
-                                   .tell = httpTell, .size = httpSize,
-                                   .isSeekable = httpIsSeekable, .state = state};
+    auto* stream = new InputStream{.close = httpClose,
+                                   .read = httpRead,
+                                   .seek = httpSeek,
+                                   .tell = httpTell,
+                                   .size = httpSize,
+                                   .isSeekable = httpIsSeekable,
+                                   .state = state};
     state->thread = CreateThread(nullptr, 0, readerMain, args, 0, nullptr);
     if (!state->thread) ring->markFinished(ring);  // no reader: a stream that ends at once
     prebuffer(ring);

@@ -1,5 +1,7 @@
 // ByteRing: size reports, wrapping, the end mark, the read time-out, and a producer and a
 // consumer thread moving megabytes through a small ring in odd-sized pieces.
+#include "engine/byte_ring.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include "engine/byte_ring.h"
 
 using namespace quorbel;
 
@@ -26,7 +26,9 @@ RingPtr makeRing(uint32_t size) {
 }
 
 // The byte at stream offset i: a sequence whose shifts or drops a check would notice.
-uint8_t patternByte(uint64_t i) { return static_cast<uint8_t>((i * 131) ^ (i >> 9)); }
+uint8_t patternByte(uint64_t i) {
+    return static_cast<uint8_t>((i * 131) ^ (i >> 9));
+}
 
 std::vector<uint8_t> pattern(uint64_t from, uint32_t count) {
     std::vector<uint8_t> v(count);

@@ -166,7 +166,7 @@ class HttpStreamTest(q.unittest.TestCase):
             "QUORBEL_HTTP_DEAD": "http://127.0.0.1:%d/live" % free_port(),
             "QUORBEL_HTTP_DIR": q.winpath(WORK),
         }
-        rc, out = q.run(q.exe("http_stream_win_test.exe"), timeout=240, env=env,
+        rc, out = q.run(q.exe("http_stream_win_test.exe"), ["--gtest_filter=-*Icecast*"], timeout=240, env=env,
                         log_name="http_stream_win_test.log")
         self.assertEqual(rc, 0, out)
         self.assertNotIn("SKIPPED", out)

@@ -1,19 +1,22 @@
 // HTTP streams against servers that http_stream_e2e.py starts on the loopback address: the
 // bytes, the buffering notices, unreachable and faulty servers, a stop while pre-buffering.
 #include <gtest/gtest.h>
-
+// clang-format off
 #include <windows.h>
-#include <tlhelp32.h>
+#include <tlhelp32.h>  // after windows.h, which it needs
+// clang-format on
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/engine_messages.h"
+#include "engine/engine.h"
 #include "input/http_stream.h"
 
 using namespace quorbel;
@@ -29,8 +32,7 @@ struct Servers {
 };
 
 bool serversFromEnvironment(Servers* s) {
-    const char* names[] = {"QUORBEL_HTTP_BASE", "QUORBEL_HTTP_MUTE", "QUORBEL_HTTP_DEAD",
-                           "QUORBEL_HTTP_DIR"};
+    const char* names[] = {"QUORBEL_HTTP_BASE", "QUORBEL_HTTP_MUTE", "QUORBEL_HTTP_DEAD", "QUORBEL_HTTP_DIR"};
     std::string* fields[] = {&s->base, &s->mute, &s->dead, &s->dir};
     for (size_t k = 0; k < std::size(names); ++k) {
         const char* v = std::getenv(names[k]);
@@ -40,12 +42,14 @@ bool serversFromEnvironment(Servers* s) {
     return true;
 }
 
-#define REQUIRE_SERVERS(s)                                                        \
-    Servers s;                                                                    \
+#define REQUIRE_SERVERS(s) \
+    Servers s;             \
     if (!serversFromEnvironment(&s)) GTEST_SKIP() << "no servers (run http_stream_e2e.py)"
 
 // The byte at offset i of the scripted server's generated bodies.
-uint8_t bodyByte(uint64_t i) { return static_cast<uint8_t>(i % 251); }
+uint8_t bodyByte(uint64_t i) {
+    return static_cast<uint8_t>(i % 251);
+}
 
 std::vector<uint8_t> body(uint64_t count) {
     std::vector<uint8_t> v(count);
@@ -66,9 +70,9 @@ struct Notice {
 
 // A message-only window standing in for the player window.
 class NoticeWindow {
-public:
-    NoticeWindow() : hwnd_(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                           nullptr, nullptr)) {}
+  public:
+    NoticeWindow()
+        : hwnd_(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
     ~NoticeWindow() { DestroyWindow(hwnd_); }
     void* handle() const { return hwnd_; }
     // Takes the notices posted so far.
@@ -79,7 +83,7 @@ public:
     }
     std::vector<Notice> notices;
 
-private:
+  private:
     HWND hwnd_;
 };
 
@@ -190,8 +194,8 @@ TEST(HttpStream, UnreachableServersGiveAStreamThatEndsEmpty) {
         EXPECT_EQ(got, 0u) << url;
         ULONGLONG readDone = GetTickCount64();
         st.close();
-        std::printf("%s: open %llu ms, first read %llu ms, close %llu ms\n", url.c_str(),
-                    opened - t0, readDone - opened, GetTickCount64() - readDone);
+        std::printf("%s: open %llu ms, first read %llu ms, close %llu ms\n", url.c_str(), opened - t0,
+                    readDone - opened, GetTickCount64() - readDone);
         w.collect();
         EXPECT_EQ(w.notices, (std::vector<Notice>{{1, 0}})) << url;  // nothing was opened
     }
@@ -278,10 +282,80 @@ TEST(HttpStream, ClosedStreamsLeaveNoThreadOrInternetHandle) {
         uint8_t piece[4];
         uint64_t got = 0;
         st.s->read(st.s, piece, sizeof piece, &got);
-        if (r.readerHoldsHandles) EXPECT_EQ(liveHttpHandles(), 3) << r.url;
+        if (r.readerHoldsHandles) {
+            EXPECT_EQ(liveHttpHandles(), 3) << r.url;
+        }
         st.close();
         EXPECT_EQ(liveHttpHandles(), 0) << r.url;
         EXPECT_EQ(threadsOfThisProcess(), before) << r.url;
+    }
+}
+
+// Length of the MPEG-1 layer III frame whose header starts at p, or 0 when it is none.
+size_t mp3FrameBytes(const uint8_t* p) {
+    static const int kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int rates[4] = {44100, 48000, 32000, 0};
+    if (p[0] != 0xFF || (p[1] & 0xFE) != 0xFA) return 0;  // sync, MPEG-1, layer III
+    int bitrate = kbps[p[2] >> 4], rate = rates[(p[2] >> 2) & 3];
+    if (!bitrate || !rate) return 0;
+    return static_cast<size_t>(144 * bitrate * 1000 / rate + ((p[2] >> 1) & 1));
+}
+
+// Frames that follow each other without a gap from the first header that starts a chain.
+int mp3FrameChain(const std::vector<uint8_t>& b) {
+    int best = 0;
+    for (size_t start = 0; start + 4 <= b.size() && best < 20; ++start) {
+        int n = 0;
+        for (size_t at = start; at + 4 <= b.size(); ++n) {
+            size_t len = mp3FrameBytes(&b[at]);
+            if (!len) break;
+            at += len;
+        }
+        best = std::max(best, n);
+    }
+    return best;
+}
+
+// Ogg pages that follow each other from the start; *vorbis = the first page opens Vorbis.
+int oggPageChain(const std::vector<uint8_t>& b, bool* vorbis) {
+    int n = 0;
+    size_t at = 0;
+    *vorbis = b.size() > 35 && std::memcmp(&b[28], "\x01vorbis", 7) == 0;
+    while (at + 27 <= b.size() && std::memcmp(&b[at], "OggS", 4) == 0) {
+        size_t segments = b[at + 26], body = 0;
+        if (at + 27 + segments > b.size()) break;
+        for (size_t k = 0; k < segments; ++k) body += b[at + 27 + k];
+        at += 27 + segments + body;
+        if (at > b.size()) break;
+        ++n;
+    }
+    return n;
+}
+
+// Live mounts of an Icecast server fed by ffmpeg (http_stream_icecast_e2e.py).
+TEST(HttpStream, IcecastLiveMountsStreamMp3AndOggVorbis) {
+    const char* mp3 = std::getenv("QUORBEL_ICECAST_MP3");
+    const char* ogg = std::getenv("QUORBEL_ICECAST_OGG");
+    if (!mp3 || !ogg) GTEST_SKIP() << "no Icecast server (run http_stream_icecast_e2e.py)";
+    for (const char* url : {mp3, ogg}) {
+        NoticeWindow w;
+        Stream st(url, w);
+        std::vector<uint8_t> got(40000);  // the server's burst holds about this much
+        uint64_t count = 0;
+        ASSERT_EQ(st.s->read(st.s, got.data(), got.size(), &count), 1) << url;
+        if (url == mp3) {
+            EXPECT_GE(mp3FrameChain(got), 20) << url;
+        } else {
+            bool vorbis = false;
+            EXPECT_GE(oggPageChain(got, &vorbis), 5) << url;
+            EXPECT_TRUE(vorbis) << url;
+        }
+        st.close();
+        w.collect();
+        expectOpenedTransferNotices(w.notices, url);
+        bool filling = false;
+        for (const Notice& n : w.notices) filling = filling || n.percent > 0;
+        EXPECT_TRUE(filling) << url;
     }
 }
 
