@@ -116,20 +116,22 @@ class IcecastStreamTest(q.unittest.TestCase):
             "QUORBEL_ICECAST_MP3": "http://127.0.0.1:%d/live.mp3" % self.port,
             "QUORBEL_ICECAST_OGG": "http://127.0.0.1:%d/live.ogg" % self.port,
         }
-        rc, out = q.run(q.exe("http_stream_win_test.exe"), ["--gtest_filter=*Icecast*"], timeout=120,
+        rc, out = q.run(q.exe("http_stream_win_test.exe"), ["--gtest_filter=*Icecast*"], timeout=150,
                         env=env, log_name="http_stream_icecast.log")
         self.assertEqual(rc, 0, out)
         self.assertNotIn("SKIPPED", out)
-        self.assertIn("[  PASSED  ] 1 test", out)
+        self.assertIn("[  PASSED  ] 2 tests", out)
         # Icecast logs a listener when it leaves, a moment after the player closed the stream.
+        players = []
         for _ in range(40):
             with open(os.path.join(WORK, "log", "access.log")) as f:
-                agents = [line for line in f if "Quorbel" in line]
-            if len(agents) >= 2:
+                listeners = [line for line in f if "GET /live" in line and "Python-urllib" not in line]
+            players = [line for line in listeners if "Quorbel" in line]
+            if len(players) >= 4:
                 break
             time.sleep(0.25)
-        self.assertEqual(len(agents), 2, "one request per mount, naming the player")
-
+        self.assertGreaterEqual(len(players), 4, "each stream request names the player")
+        self.assertEqual(len(players), len(listeners))
 
 if __name__ == "__main__":
     q.main()

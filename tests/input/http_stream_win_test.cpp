@@ -359,4 +359,55 @@ TEST(HttpStream, IcecastLiveMountsStreamMp3AndOggVorbis) {
     }
 }
 
+// The same mounts played by the engine through the MP3 and Ogg Vorbis decoders to the
+// current output.
+TEST(HttpStream, IcecastLiveMountsPlayThroughTheEngine) {
+    const char* mp3 = std::getenv("QUORBEL_ICECAST_MP3");
+    const char* ogg = std::getenv("QUORBEL_ICECAST_OGG");
+    if (!mp3 || !ogg) GTEST_SKIP() << "no Icecast server (run http_stream_icecast_e2e.py)";
+    NoticeWindow w;
+    EngineHandle* engine = createEngine(w.handle());
+    ASSERT_NE(engine, nullptr);
+    for (const char* url : {mp3, ogg}) {
+        SCOPED_TRACE(url);
+        postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+        ASSERT_EQ(postEngineOpen(engine, url), 1);
+        postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+        // Notices of the previous stream may still be queued: this one's begin with its stop.
+        bool stopped = false, playing = false, finished = false, buffering = false;
+        int position = 0, sampleRate = 0;
+        ULONGLONG start = GetTickCount64();
+        while (position < 3 && !finished && GetTickCount64() - start < 60000) {  // hang guard only
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (m.hwnd != w.handle()) {
+                    DispatchMessageA(&m);
+                } else if (m.message == ENGNOTE_STATE) {
+                    stopped = stopped || m.wParam == STATE_STOPPED;
+                    playing = playing || (stopped && m.wParam == STATE_PLAYING);
+                    finished = finished || (stopped && m.wParam == STATE_FINISHED);
+                } else if (m.message == ENGNOTE_POSITION) {
+                    if (playing) position = static_cast<int>(m.wParam);
+                } else if (m.message == ENGNOTE_STREAM_BUFFER) {
+                    buffering = buffering || (stopped && m.wParam == 1);
+                } else if (m.message == ENGNOTE_INFO) {
+                    if (playing) sampleRate = reinterpret_cast<StreamInfo*>(m.wParam)->sampleRate;
+                    heapFree(reinterpret_cast<void*>(m.wParam));
+                } else if (m.message == ENGNOTE_OUTPUT_NAME && m.wParam) {
+                    heapFree(reinterpret_cast<void*>(m.wParam));
+                }
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+        EXPECT_TRUE(playing);
+        EXPECT_FALSE(finished);
+        EXPECT_TRUE(buffering);
+        EXPECT_GE(position, 3);
+        EXPECT_EQ(sampleRate, 44100);
+        std::printf("%s: played to second %d\n", url, position);
+    }
+    postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+    destroyEngine(engine);
+}
+
 }  // namespace
