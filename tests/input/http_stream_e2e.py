@@ -27,11 +27,11 @@ def pattern(count):
 
 def make_media(folder):
     """A short MP3 and Ogg Vorbis file, made by the tools listeners' files come from."""
-    wav = os.path.join(folder, "tone.wav")
+    wav = os.path.join(folder, "noise.wav")
     subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "6", "pinknoise",
                     "vol", "0.5"], check=True, capture_output=True)
-    subprocess.run(["lame", "--quiet", "-b", "128", wav, os.path.join(folder, "tone.mp3")], check=True)
-    subprocess.run(["oggenc", "--quiet", "-q", "3", "-o", os.path.join(folder, "tone.ogg"), wav], check=True)
+    subprocess.run(["lame", "--quiet", "-b", "128", wav, os.path.join(folder, "noise.mp3")], check=True)
+    subprocess.run(["oggenc", "--quiet", "-q", "3", "-o", os.path.join(folder, "noise.ogg"), wav], check=True)
     os.remove(wav)
 
 
@@ -66,6 +66,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def serve(self):
         p = self.path
+        # The engine picks a decoder by extension: /drop.mp3 is /drop.
+        if not p.startswith("/files/") and p.endswith((".mp3", ".ogg")):
+            p = p[:-4]
         if p.startswith("/files/"):
             with open(os.path.join(WORK, os.path.basename(p)), "rb") as f:
                 data = f.read()

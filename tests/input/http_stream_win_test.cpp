@@ -137,7 +137,7 @@ void expectOpenedTransferNotices(const std::vector<Notice>& n, const std::string
 
 TEST(HttpStream, FilesFromAPlainServerArriveWholeWithNotices) {
     REQUIRE_SERVERS(srv);
-    for (const char* name : {"tone.mp3", "tone.ogg"}) {
+    for (const char* name : {"noise.mp3", "noise.ogg"}) {
         NoticeWindow w;
         Stream st(srv.base + "/files/" + name, w);
         ASSERT_NE(st.s, nullptr) << name;
@@ -359,8 +359,78 @@ TEST(HttpStream, IcecastLiveMountsStreamMp3AndOggVorbis) {
     }
 }
 
-// The same mounts played by the engine through the MP3 and Ogg Vorbis decoders to the
-// current output.
+// What the engine reported for one stream it was told to play, from its stop command on.
+struct EngineRun {
+    bool playing = false, finished = false;
+    int position = 0, sampleRate = 0;
+    std::vector<Notice> notices;  // this stream's buffering notices
+};
+
+// Plays url as a player would (stop, open, play) until the track finishes or, when
+// untilSecond is not 0, until it reaches that second.
+EngineRun playInEngine(EngineHandle* engine, NoticeWindow& w, const std::string& url, int untilSecond) {
+    EngineRun run;
+    postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+    EXPECT_EQ(postEngineOpen(engine, url.c_str()), 1);
+    postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+    // Notices of the previous stream may still be queued: this one's begin after its stop.
+    bool stopped = false;
+    ULONGLONG start = GetTickCount64();
+    auto done = [&] { return run.finished || (untilSecond && run.position >= untilSecond); };
+    while (!done() && GetTickCount64() - start < 60000) {  // hang guard only
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.hwnd != w.handle()) {
+                DispatchMessageA(&m);
+            } else if (m.message == ENGNOTE_STATE) {
+                stopped = stopped || m.wParam == STATE_STOPPED;
+                run.playing = run.playing || (stopped && m.wParam == STATE_PLAYING);
+                run.finished = run.finished || (stopped && m.wParam == STATE_FINISHED);
+            } else if (m.message == ENGNOTE_POSITION) {
+                if (run.playing) run.position = static_cast<int>(m.wParam);
+            } else if (m.message == ENGNOTE_STREAM_BUFFER) {
+                if (stopped) run.notices.push_back({m.wParam, m.lParam});
+            } else if (m.message == ENGNOTE_INFO) {
+                if (run.playing) run.sampleRate = reinterpret_cast<StreamInfo*>(m.wParam)->sampleRate;
+                heapFree(reinterpret_cast<void*>(m.wParam));
+            } else if (m.message == ENGNOTE_OUTPUT_NAME && m.wParam) {
+                heapFree(reinterpret_cast<void*>(m.wParam));
+            }
+        }
+        if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    std::printf("%s: %s at second %d after %llu ms\n", url.c_str(), run.finished ? "finished" : "playing",
+                run.position, GetTickCount64() - start);
+    return run;
+}
+
+bool anyFill(const std::vector<Notice>& notices) {
+    for (const Notice& n : notices) {
+        if (n.buffering == 1 && n.percent > 0) return true;
+    }
+    return false;
+}
+
+TEST(HttpStream, FilesFromAPlainServerPlayInTheEngine) {
+    REQUIRE_SERVERS(srv);
+    NoticeWindow w;
+    EngineHandle* engine = createEngine(w.handle());
+    ASSERT_NE(engine, nullptr);
+    for (const char* name : {"noise.mp3", "noise.ogg"}) {
+        SCOPED_TRACE(name);
+        EngineRun run = playInEngine(engine, w, srv.base + "/files/" + name, 0);
+        EXPECT_TRUE(run.playing);
+        EXPECT_TRUE(run.finished);
+        EXPECT_GE(run.position, 3);  // most of a six-second file
+        EXPECT_EQ(run.sampleRate, 44100);
+        expectOpenedTransferNotices(run.notices, name);
+        EXPECT_TRUE(anyFill(run.notices));
+    }
+    postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+    destroyEngine(engine);
+}
+
+// The Icecast mounts played by the engine through the MP3 and Ogg Vorbis decoders.
 TEST(HttpStream, IcecastLiveMountsPlayThroughTheEngine) {
     const char* mp3 = std::getenv("QUORBEL_ICECAST_MP3");
     const char* ogg = std::getenv("QUORBEL_ICECAST_OGG");
@@ -370,44 +440,38 @@ TEST(HttpStream, IcecastLiveMountsPlayThroughTheEngine) {
     ASSERT_NE(engine, nullptr);
     for (const char* url : {mp3, ogg}) {
         SCOPED_TRACE(url);
-        postEngineCommand(engine, ENGCMD_STOP, 0, 0);
-        ASSERT_EQ(postEngineOpen(engine, url), 1);
-        postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
-        // Notices of the previous stream may still be queued: this one's begin with its stop.
-        bool stopped = false, playing = false, finished = false, buffering = false;
-        int position = 0, sampleRate = 0;
-        ULONGLONG start = GetTickCount64();
-        while (position < 3 && !finished && GetTickCount64() - start < 60000) {  // hang guard only
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.hwnd != w.handle()) {
-                    DispatchMessageA(&m);
-                } else if (m.message == ENGNOTE_STATE) {
-                    stopped = stopped || m.wParam == STATE_STOPPED;
-                    playing = playing || (stopped && m.wParam == STATE_PLAYING);
-                    finished = finished || (stopped && m.wParam == STATE_FINISHED);
-                } else if (m.message == ENGNOTE_POSITION) {
-                    if (playing) position = static_cast<int>(m.wParam);
-                } else if (m.message == ENGNOTE_STREAM_BUFFER) {
-                    buffering = buffering || (stopped && m.wParam == 1);
-                } else if (m.message == ENGNOTE_INFO) {
-                    if (playing) sampleRate = reinterpret_cast<StreamInfo*>(m.wParam)->sampleRate;
-                    heapFree(reinterpret_cast<void*>(m.wParam));
-                } else if (m.message == ENGNOTE_OUTPUT_NAME && m.wParam) {
-                    heapFree(reinterpret_cast<void*>(m.wParam));
-                }
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
-        EXPECT_TRUE(playing);
-        EXPECT_FALSE(finished);
-        EXPECT_TRUE(buffering);
-        EXPECT_GE(position, 3);
-        EXPECT_EQ(sampleRate, 44100);
-        std::printf("%s: played to second %d\n", url, position);
+        EngineRun run = playInEngine(engine, w, url, 3);
+        EXPECT_TRUE(run.playing);
+        EXPECT_FALSE(run.finished);
+        EXPECT_GE(run.position, 3);
+        EXPECT_EQ(run.sampleRate, 44100);
+        ASSERT_FALSE(run.notices.empty());
+        EXPECT_EQ(run.notices.front(), (Notice{1, 0}));
+        EXPECT_TRUE(anyFill(run.notices));
     }
     postEngineCommand(engine, ENGCMD_STOP, 0, 0);
     destroyEngine(engine);
+}
+
+// Streams that cannot play, opened by the engine as a player would: each ends as a finished
+// track, and the engine takes the next command.
+TEST(HttpStream, UnplayableStreamsEndAsFinishedTracksInTheEngine) {
+    REQUIRE_SERVERS(srv);
+    const std::string rows[] = {srv.dead + ".mp3", srv.mute + ".ogg", srv.base + "/html.mp3",
+                                srv.base + "/drop.mp3", srv.base + "/trickle.ogg"};
+    NoticeWindow w;
+    EngineHandle* engine = createEngine(w.handle());
+    ASSERT_NE(engine, nullptr);
+    for (const std::string& url : rows) {
+        SCOPED_TRACE(url);
+        EngineRun run = playInEngine(engine, w, url, 0);
+        EXPECT_TRUE(run.finished);
+        ASSERT_FALSE(run.notices.empty());
+        EXPECT_EQ(run.notices.front(), (Notice{1, 0}));
+    }
+    postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+    destroyEngine(engine);
+    EXPECT_EQ(liveHttpHandles(), 0);
 }
 
 }  // namespace
