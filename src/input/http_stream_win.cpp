@@ -211,7 +211,10 @@ void httpClose(InputStream* s) {
 
 int httpRead(InputStream* s, void* buffer, uint32_t count, uint64_t* got) {
     ByteRing* ring = stateOf(s)->ring;
-    return ring->read(ring, buffer, count, got);
+    // The ring reports its end or a time-out together with the last bytes it had; to a
+    // decoder a failed read means "drop what came", so bytes delivered count as success.
+    int ok = ring->read(ring, buffer, count, got);
+    return ok || *got > 0;
 }
 
 int32_t httpSeek(InputStream*, int32_t) {

@@ -421,7 +421,7 @@ TEST(HttpStream, FilesFromAPlainServerPlayInTheEngine) {
         EngineRun run = playInEngine(engine, w, srv.base + "/files/" + name, 0);
         EXPECT_TRUE(run.playing);
         EXPECT_TRUE(run.finished);
-        EXPECT_GE(run.position, 3);  // most of a six-second file
+        EXPECT_GE(run.position, 5);  // the last second of a six-second file
         EXPECT_EQ(run.sampleRate, 44100);
         expectOpenedTransferNotices(run.notices, name);
         EXPECT_TRUE(anyFill(run.notices));
