@@ -3,6 +3,7 @@
 // removed ID3 tags to rewriteFile as one change, so a refusal or failure leaves the file.
 #include "tags/ogg_comments.h"
 
+#define OV_EXCLUDE_STATIC_CALLBACKS  // the library's stdio callbacks are unused here
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>

@@ -17,7 +17,7 @@ namespace {
 
 // An MPEG audio frame header: version bits (3 = MPEG-1, 2 = MPEG-2), layer III, the given
 // bit-rate and sample-rate indexes, stereo or mono; then an optional Xing header.
-Bytes mpegFrame(int version, int bitrateIndex, int rateIndex, bool mono, long xingFrames = -1,
+Bytes mpegFrame(int version, int bitrateIndex, int rateIndex, bool mono, int64_t xingFrames = -1,
                 uint32_t xingFlags = 0x0F) {
     Bytes f = {0xFF, uint8_t(0xE0 | version << 3 | 1 << 1 | 1), uint8_t(bitrateIndex << 4 | rateIndex << 2),
                uint8_t(mono ? 0xC0 : 0x00)};
@@ -64,7 +64,7 @@ TEST(TrackLength, WorkedExamples) {
         {"Xing, 10000 frames at 44100", "a.mp3", mpegFrame(3, 9, 0, false, 10000), 261},
         {"Xing, MPEG-2 at 22050", "a.mp3", mpegFrame(2, 8, 0, false, 10000), 261},
         {"Xing, mono MPEG-2", "a.mp2", mpegFrame(2, 8, 0, true, 10000), 261},
-        {"Xing count near 2^32 (negative in 32 bits)", "a.mp3", mpegFrame(3, 9, 0, false, 0xFFFFFFF0l),
+        {"Xing count near 2^32 (negative in 32 bits)", "a.mp3", mpegFrame(3, 9, 0, false, 0xFFFFFFF0ll),
          uint32_t(0xFFFFFFF0ull * 1152 / 44100)},
         {"Xing without its frame flag: the bit rate counts", "a.mp3", mpegFrame(3, 9, 0, false, 10000, 0x0E), 0},
         {"Xing with a reserved sample rate", "a.mp3", mpegFrame(3, 9, 3, false, 10000), kNone},
