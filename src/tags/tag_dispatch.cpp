@@ -1,5 +1,6 @@
 // The three tag operations on a track record. A file is only written as a whole: the ID3v1
-// and ID3v2 changes go to the file in one rewrite, so a failure never leaves half of them.
+// and ID3v2 changes, or an Ogg file's new comment page and its dropped ID3 tags, go to the
+// file in one rewrite, so a failure never leaves half of them.
 #include "tags/tag_dispatch.h"
 
 #include <vector>

@@ -118,6 +118,10 @@ TEST(TrackLength, FilesAgreeWithMutagenAndFfprobe) {
     readTrackLength(r.get());
     EXPECT_EQ(r->trackLength, 200u);
     EXPECT_STREQ(r->lengthText, "03:20");
+    // Two streams one after the other (as cat makes them): the lengths of both count.
+    Bytes chained = fixtureBytes("lengths", "ogg-3.5.ogg") + fixtureBytes("lengths", "ogg-200.7.ogg");
+    EXPECT_EQ(lengthOf("c.ogg", chained), 204u);
+    EXPECT_EQ(lengthOf("c.ogg", Bytes(chained.begin(), chained.begin() + 1000)), kNone) << "cut in its headers";
 }
 
 // 600 MiB at 128 kbit/s: 39321 s; the product in 32 bits would wrap to 5767.
