@@ -305,7 +305,7 @@ int planOggRewrite(const TrackRecord* r, TagFile& file, OggRewrite& out) {
     Page first, second;
     if (firstAt < 0 || !readPage(file, firstAt, size, first)) return 0;
     uint8_t id[7];
-    if (first.sequence() != 0 || file.readAt(firstAt + kOggPageHeaderSize + first.segments, id, 7) != 7 ||
+    if (first.sequence() != 0 || first.dataLength < 7 || file.readAt(firstAt + kOggPageHeaderSize + first.segments, id, 7) != 7 ||
         id[0] != kIdentificationType || std::memcmp(id + 1, "vorbis", 6) != 0)
         return 0;
     int64_t secondAt = findOggPage(file, first.offset + first.length());
