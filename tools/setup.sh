@@ -17,7 +17,7 @@ packages=(
   libz-mingw-w64-dev dpkg-dev cmake make clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   libmad0-dev libogg-dev libvorbis-dev
-  lame vorbis-tools sox ffmpeg python3-mutagen eyed3 python3-xlib icecast2 madplay
+  lame vorbis-tools sox ffmpeg python3-mutagen eyed3 python3-xlib icecast2 madplay oggz-tools
 )
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
