@@ -142,6 +142,12 @@ cmd_bench() {
     say "$(basename "$b") (under Wine)"
     "$top/tools/wine-run" "$b" "$@" | tee "$build/bench-$(basename "$b" .exe).log"
   done
+  # Reference figures from other tools on the files the benchmarks above just made.
+  for b in "$top"/bench/*/*_reference.py; do
+    [ -f "$b" ] || continue
+    say "$(basename "$b" .py)"
+    /usr/bin/python3 "$b" 2>&1 | tee "$build/bench-$(basename "$b" .py).log"
+  done
 }
 
 case "${1:-}" in

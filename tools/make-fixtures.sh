@@ -8,6 +8,8 @@ export FIXTURES=${1:?usage: make-fixtures.sh DIR}
 mkdir -p "$FIXTURES"
 stamp=$(cat "$top"/tests/fixtures/* "$0" 2>/dev/null | sha256sum | cut -c1-16)
 [ "$(cat "$FIXTURES/.stamp" 2>/dev/null)" = "$stamp" ] && { echo "[fixtures] up to date"; exit 0; }
+# Start from an empty folder: a script run over its own earlier output need not give the same files.
+find "$FIXTURES" -mindepth 1 -delete
 for s in "$top"/tests/fixtures/*.sh; do
   [ -e "$s" ] || continue
   echo "[fixtures] $(basename "$s")"

@@ -12,12 +12,12 @@ step() { printf '[setup] %s\n' "$*"; }
 die() { printf '[setup] error: %s\n' "$*" >&2; exit 1; }
 
 packages=(
-  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools g++-mingw-w64-i686-posix
   wine64 wine xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils
   libz-mingw-w64-dev dpkg-dev cmake make clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   libmad0-dev libogg-dev libvorbis-dev
-  lame vorbis-tools sox ffmpeg python3-mutagen eyed3 python3-xlib icecast2 madplay
+  lame vorbis-tools sox ffmpeg python3-mutagen eyed3 python3-xlib icecast2 madplay oggz-tools
 )
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -8,4 +8,7 @@ namespace quorbel {
 // Opens an "http://" URL. notifyWindow (an HWND) receives the buffering notices.
 InputStream* openHttpStream(const char* url, void* notifyWindow);
 
+// Internet handles the HTTP streams hold open right now (0 once every stream is closed).
+int liveHttpHandles();
+
 }  // namespace quorbel

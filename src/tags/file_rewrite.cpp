@@ -32,7 +32,8 @@ bool writeBytes(TagFile& to, int64_t& out, const uint8_t* bytes, size_t n) {
 
 }  // namespace
 
-int rewriteFile(TagFileSystem& files, const char* path, TagFilePtr& file, const Splice* splices, int count) {
+int rewriteFile(TagFileSystem& files, const char* path, TagFilePtr& file, const Splice* splices, int count,
+                bool alwaysCopy) {
     int64_t size = file ? file->size() : -1;
     if (size < 0) return 0;
     bool sameLength = true;
@@ -43,7 +44,7 @@ int rewriteFile(TagFileSystem& files, const char* path, TagFilePtr& file, const 
         at = s.offset + s.oldLength;
         sameLength = sameLength && s.oldLength == static_cast<int64_t>(s.length);
     }
-    if (sameLength) {
+    if (sameLength && !alwaysCopy) {
         bool ok = true;
         for (int i = 0; i < count; ++i) {
             int64_t out = splices[i].offset;

@@ -21,8 +21,10 @@ struct Splice {
 // Applies the splices (ascending, not overlapping, inside the file) to the file at path,
 // open in file for reading and writing. When the file must change size, file is closed
 // and the original is replaced; a failure at any point then leaves it exactly as it was.
-// Returns 1 when every byte reached the file.
-int rewriteFile(TagFileSystem& files, const char* path, TagFilePtr& file, const Splice* splices, int count);
+// Returns 1 when every byte reached the file. alwaysCopy makes even a same-length change
+// go through the copy, for bytes whose half-written state would break the whole file.
+int rewriteFile(TagFileSystem& files, const char* path, TagFilePtr& file, const Splice* splices, int count,
+                bool alwaysCopy = false);
 
 // Makes room for n zero bytes at offset p: the safe form of growing a file in the middle.
 // On return file is closed (the file was replaced); reopen it to fill the room.

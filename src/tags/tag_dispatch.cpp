@@ -1,5 +1,6 @@
 // The three tag operations on a track record. A file is only written as a whole: the ID3v1
-// and ID3v2 changes go to the file in one rewrite, so a failure never leaves half of them.
+// and ID3v2 changes, or an Ogg file's new comment page and its dropped ID3 tags, go to the
+// file in one rewrite, so a failure never leaves half of them.
 #include "tags/tag_dispatch.h"
 
 #include <vector>
@@ -8,6 +9,8 @@
 #include "tags/file_rewrite.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/ogg_comments.h"
+#include "tags/track_length.h"
 
 namespace quorbel {
 
@@ -31,15 +34,23 @@ void readTrackTags(TrackRecord* r, TagFileSystem& files) {
     if (!file) return;
     if (settings().SuportID3v2) readId3v2(*file, r);
     if (r->tagSource == kTagsUnread) readId3v1(*file, r);
+    // The comments come from the same open file: one open per track.
+    if (settings().PreferNativeOGGtags && sameNoCase(fileExtension(r->path), ".ogg")) readOggComments(r, *file);
     file.reset();
-    // Vorbis comments of ".ogg" files (PreferNativeOGGtags) are read by the Ogg comment
-    // reader, which is not part of this build yet.
     refreshTrackRow(r);
 }
 
-void readTrackLength(TrackRecord* r, TagFileSystem&) {
-    // The quick length estimators (".ogg", ".mp3"/".mp2", ".wav") are not part of this
-    // build yet; every extension leaves the length alone.
+void readTrackLength(TrackRecord* r, TagFileSystem& files) {
+    // A length from a tag (TLEN, the Vorbis reader) is kept as it is.
+    if (settings().WorkOutTrackLengths && r->trackLength == 0) {
+        const char* ext = fileExtension(r->path);
+        if (sameNoCase(ext, ".ogg"))
+            readOggLength(r, files);
+        else if (sameNoCase(ext, ".mp3") || sameNoCase(ext, ".mp2"))
+            readMp3Length(r, files);
+        else if (sameNoCase(ext, ".wav"))
+            readWavLength(r, files);
+    }
     refreshTrackRow(r);
 }
 
@@ -75,9 +86,11 @@ int writeTrackTags(TrackRecord* r, TagFileSystem& files) {
     TagFilePtr file = files.openReadWrite(r->path);
     if (!file) return 0;
     int ok = 0;
-    // ".ogg" files get their Vorbis comments rewritten by the Ogg comment writer, which is
-    // not part of this build yet; until then they stay dirty.
-    if (mp3) ok = writeMp3Tags(files, r->path, file, r, settings().SuportID3v2 != 0);
+    // An ".ogg" file is written only as Vorbis comments; with PreferNativeOGGtags off it stays dirty.
+    if (!mp3 && settings().PreferNativeOGGtags)
+        ok = writeOggComments(r, files, r->path, file);
+    else if (mp3)
+        ok = writeMp3Tags(files, r->path, file, r, settings().SuportID3v2 != 0);
     if (ok) r->tagDirty = 0;
     return ok;
 }

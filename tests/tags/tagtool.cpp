@@ -1,6 +1,7 @@
 // Drives the tag code on one real file for the end-to-end script: "read FILE", "access
-// FILE", or "write FILE [--no-v2] field=value ..." (title, artist, album, year, comment,
-// track, genre as an index, length in seconds). Prints what it found as key=value lines.
+// FILE", "length FILE", or "write FILE [--no-v2] [--no-native-ogg] field=value ..." (title,
+// artist, album, year, comment, track, genre as an index, length in seconds). Prints what
+// it found as key=value lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,12 +64,19 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[1], "read") == 0) {
         readTrackTags(r);
         show(r);
+    } else if (std::strcmp(argv[1], "length") == 0) {
+        readTrackLength(r);
+        print("length", r->lengthText);
+        std::printf("seconds=%u\n", r->trackLength);
     } else if (std::strcmp(argv[1], "write") == 0) {
-        for (int i = 3; i < argc; ++i)
+        auto option = [](const char* a) { return std::strncmp(a, "--", 2) == 0; };
+        for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--no-v2") == 0) settings().SuportID3v2 = 0;
+            if (std::strcmp(argv[i], "--no-native-ogg") == 0) settings().PreferNativeOGGtags = 0;
+        }
         readTrackTags(r);
         for (int i = 3; i < argc; ++i)
-            if (std::strcmp(argv[i], "--no-v2") != 0 && !apply(r, argv[i])) rc = 2;
+            if (!option(argv[i]) && !apply(r, argv[i])) rc = 2;
         int written = writeTrackTags(r);
         std::printf("written=%d\ndirty=%d\n", written, r->tagDirty);
     } else {

@@ -25,6 +25,7 @@ constexpr DWORD kToneFrames = kRate;  // one second per volume
 constexpr DWORD kGapMs = 400;         // silence between tones marks where each starts
 constexpr DWORD kPollMs = 10;
 constexpr DWORD kPlayTimeoutMs = 10000;
+constexpr DWORD kLeadInMs = 1500;
 constexpr double kTwoPi = 6.283185307179586;
 
 }  // namespace
@@ -59,6 +60,14 @@ int main(int argc, char** argv) {
     // and a volume change would still reach the part it holds.
     std::vector<short> silence(kRate * kGapMs / 1000 * 2);
     DWORD framesQueued = 0;
+    // A lead-in of silence: the sound server may skip the first part of a new stream.
+    std::vector<short> leadIn(kRate * kLeadInMs / 1000 * 2);
+    WAVEHDR lead{};
+    lead.lpData = reinterpret_cast<LPSTR>(leadIn.data());
+    lead.dwBufferLength = static_cast<DWORD>(leadIn.size() * sizeof(short));
+    waveOutPrepareHeader(out, &lead, sizeof lead);
+    waveOutWrite(out, &lead, sizeof lead);
+    framesQueued += static_cast<DWORD>(leadIn.size() / 2);
     for (int a = 2; a < argc; ++a) {
         const int volume = std::atoi(argv[a]);
         volumePercent() = volume;
@@ -90,6 +99,7 @@ int main(int argc, char** argv) {
             waveOutUnprepareHeader(out, &h, sizeof h);
         }
     }
+    waveOutUnprepareHeader(out, &lead, sizeof lead);
     waveOutClose(out);
     closeMixer(&mixer);
     return 0;

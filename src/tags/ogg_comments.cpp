@@ -1,0 +1,378 @@
+// Vorbis comment reading (vorbisfile over a TagFile) and the second-page rewrite. The
+// writer makes every check before it changes a byte, and hands the new page and the
+// removed ID3 tags to rewriteFile as one change, so a refusal or failure leaves the file.
+#include "tags/ogg_comments.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS  // the library's stdio callbacks are unused here
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "tags/file_rewrite.h"
+#include "tags/id3v1.h"
+#include "tags/id3v2.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr uint8_t kContinuedPacket = 0x01;
+constexpr int kFirstSearchBlock = 1024, kSearchBlock = 1020, kSearchBlocks = 64;
+constexpr size_t kMinHeaderPacket = 8;  // type byte, "vorbis", and something
+constexpr uint8_t kCommentHeaderType = 3, kIdentificationType = 1, kSetupType = 5;
+
+struct CrcTable {
+    uint32_t v[256];
+    constexpr CrcTable() : v() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            v[i] = r;
+        }
+    }
+};
+constexpr CrcTable kCrc;
+
+uint32_t le32(const uint8_t* p) {
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+void putLe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool sameNoCase(const char* a, size_t n, const char* b) {
+    size_t m = std::strlen(b);
+    if (n != m) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+bool isHeaderPacket(const uint8_t* p, size_t n, uint8_t type) {
+    return n >= kMinHeaderPacket && p[0] == type && std::memcmp(p + 1, "vorbis", 6) == 0;
+}
+
+void replaceText(char*& field, const char* text, size_t n) {
+    char* copy = copyText(text, static_cast<int>(n));
+    freeText(field);
+    field = copy;
+}
+
+uint32_t leadingNumber(const char* text, size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(text[i] - '0'), 0xFFFFFFFFu);
+    return static_cast<uint32_t>(v);
+}
+
+// vorbisfile's view of a TagFile: offsets relative to base (the end of an ID3v2 tag in
+// front), and the file stays with its owner.
+struct VorbisSource {
+    TagFile* file;
+    int64_t base;
+    int64_t size;
+    int64_t pos;
+};
+
+size_t sourceRead(void* buffer, size_t size, size_t count, void* data) {
+    auto* s = static_cast<VorbisSource*>(data);
+    if (size == 0 || count == 0 || s->pos >= s->size) return 0;
+    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size * count), s->size - s->pos));
+    size_t got = s->file->readAt(s->base + s->pos, buffer, want);
+    s->pos += static_cast<int64_t>(got);
+    return got / size;
+}
+int sourceSeek(void* data, ogg_int64_t offset, int whence) {
+    auto* s = static_cast<VorbisSource*>(data);
+    int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->pos + offset : s->size + offset;
+    if (to < 0) return -1;
+    s->pos = to;
+    return 0;
+}
+int sourceClose(void*) {
+    return 0;
+}
+long sourceTell(void* data) {
+    return static_cast<long>(static_cast<VorbisSource*>(data)->pos);
+}
+constexpr ov_callbacks kSourceCallbacks = {
+    .read_func = sourceRead, .seek_func = sourceSeek, .close_func = sourceClose, .tell_func = sourceTell};
+
+// An open vorbisfile stream over the file, past a leading ID3v2 tag.
+class VorbisStream {
+  public:
+    explicit VorbisStream(TagFile& file) {
+        int64_t size = file.size();
+        int64_t base = id3v2TagSize(file);
+        if (size < 0 || base > size) return;
+        source = {.file = &file, .base = base, .size = size - base, .pos = 0};
+        ok = ov_open_callbacks(&source, &vf, nullptr, 0, kSourceCallbacks) == 0;
+    }
+    ~VorbisStream() {
+        if (ok) ov_clear(&vf);
+    }
+    VorbisStream(const VorbisStream&) = delete;
+    VorbisStream& operator=(const VorbisStream&) = delete;
+
+    // The sum over all logical streams, truncated; -1 when it cannot be told.
+    int64_t seconds() {
+        double total = ov_time_total(&vf, -1);
+        return total >= 0 && total < 4294967295.0 ? static_cast<int64_t>(total) : -1;
+    }
+
+    VorbisSource source{};
+    OggVorbis_File vf{};
+    bool ok = false;
+};
+
+// A page header and its lacing values, read and checked for completeness.
+struct Page {
+    uint8_t header[kOggPageHeaderSize];
+    uint8_t lacing[kOggMaxSegments];
+    int segments = 0;
+    int64_t offset = 0;
+    int64_t dataLength = 0;
+    int64_t length() const { return kOggPageHeaderSize + segments + dataLength; }
+    uint32_t serial() const { return le32(header + 14); }
+    uint32_t sequence() const { return le32(header + 18); }
+};
+
+bool readPage(TagFile& file, int64_t offset, int64_t fileSize, Page& page) {
+    page.offset = offset;
+    if (file.readAt(offset, page.header, kOggPageHeaderSize) != kOggPageHeaderSize) return false;
+    if (std::memcmp(page.header, "OggS", 4) != 0 || page.header[4] != 0) return false;
+    page.segments = page.header[26];
+    size_t segments = static_cast<size_t>(page.segments);
+    if (file.readAt(offset + kOggPageHeaderSize, page.lacing, segments) != segments) return false;
+    page.dataLength = 0;
+    for (int i = 0; i < page.segments; ++i) page.dataLength += page.lacing[i];
+    return page.offset + page.length() <= fileSize;
+}
+
+// Length of the packet whose lacing values start at index *at; false when the packet does
+// not end within the page. *at moves past its values.
+bool packetLength(const Page& page, int* at, size_t* length) {
+    *length = 0;
+    while (*at < page.segments) {
+        uint8_t v = page.lacing[(*at)++];
+        *length += v;
+        if (v < 255) return true;
+    }
+    return false;
+}
+
+void lace(std::vector<uint8_t>& out, size_t length) {
+    out.insert(out.end(), length / 255, 255);
+    out.push_back(static_cast<uint8_t>(length % 255));
+}
+
+}  // namespace
+
+uint32_t oggCrc(const uint8_t* data, size_t size) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ kCrc.v[((crc >> 24) ^ data[i]) & 0xFF];
+    return crc;
+}
+
+int parseCommentPacket(const uint8_t* p, size_t n, VorbisComments& out) {
+    if (n < 7 || p[0] != kCommentHeaderType || std::memcmp(p + 1, "vorbis", 6) != 0) return 0;
+    size_t at = 7;
+    auto take = [&](uint32_t* v) {
+        if (n - at < 4) return false;
+        *v = le32(p + at);
+        at += 4;
+        return true;
+    };
+    uint32_t vendor = 0, count = 0;
+    if (!take(&vendor) || vendor > n - at) return 0;
+    out.vendor.assign(reinterpret_cast<const char*>(p + at), vendor);
+    at += vendor;
+    if (!take(&count)) return 0;
+    // Every comment takes at least its length field: a larger count runs past the packet.
+    if (count > (n - at) / 4) return 0;
+    out.comments.clear();
+    out.comments.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t length = 0;
+        if (!take(&length) || length > n - at) return 0;
+        out.comments.emplace_back(reinterpret_cast<const char*>(p + at), length);
+        at += length;
+    }
+    return 1;
+}
+
+std::vector<uint8_t> buildCommentPacket(const VorbisComments& c) {
+    std::vector<uint8_t> out = {kCommentHeaderType, 'v', 'o', 'r', 'b', 'i', 's'};
+    putLe32(out, static_cast<uint32_t>(c.vendor.size()));
+    out.insert(out.end(), c.vendor.begin(), c.vendor.end());
+    putLe32(out, static_cast<uint32_t>(c.comments.size()));
+    for (const std::string& s : c.comments) {
+        putLe32(out, static_cast<uint32_t>(s.size()));
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    out.push_back(0xFF);  // framing bit set
+    return out;
+}
+
+void setVorbisComment(std::vector<std::string>& list, const char* name, const char* value) {
+    std::string comment = std::string(name) + "=" + (value ? value : "");
+    for (std::string& c : list) {
+        size_t start = c.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        size_t end = c.find_first_of("= \t", start);
+        if (end == std::string::npos) end = c.size();
+        if (sameNoCase(c.data() + start, end - start, name)) {
+            c = comment;
+            return;
+        }
+    }
+    list.push_back(comment);
+}
+
+void applyVorbisComment(TrackRecord* r, const char* text, size_t length) {
+    const char* eq = static_cast<const char*>(std::memchr(text, '=', length));
+    if (!eq || eq == text) return;
+    size_t nameLength = static_cast<size_t>(eq - text);
+    const char* value = eq + 1;
+    size_t n = length - nameLength - 1;
+    if (sameNoCase(text, nameLength, "TITLE")) {
+        replaceText(r->title, value, n);
+    } else if (sameNoCase(text, nameLength, "ARTIST")) {
+        replaceText(r->artist, value, n);
+    } else if (sameNoCase(text, nameLength, "ALBUM")) {
+        replaceText(r->album, value, n);
+    } else if (sameNoCase(text, nameLength, "TRACKNUMBER")) {
+        replaceText(r->trackText, value, std::min<size_t>(n, kTrackTextChars));
+        r->trackNumber = static_cast<uint8_t>(leadingNumber(value, n));
+    } else if (sameNoCase(text, nameLength, "GENRE")) {
+        int g = findGenre(value, static_cast<int>(std::min<size_t>(n, 0x7FFFFFFF)));
+        if (g >= 0) r->genre = static_cast<uint8_t>(g);
+    }
+}
+
+int64_t findOggPage(TagFile& file, int64_t from) {
+    std::vector<uint8_t> buffer(kFirstSearchBlock);
+    size_t got = file.readAt(from, buffer.data(), buffer.size());
+    auto search = [&](size_t n) -> int64_t {
+        static const uint8_t kCapture[4] = {'O', 'g', 'g', 'S'};
+        auto it = std::search(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n), kCapture, kCapture + 4);
+        return it == buffer.begin() + static_cast<ptrdiff_t>(n) ? -1 : from + (it - buffer.begin());
+    };
+    int64_t found = search(got);
+    if (found >= 0 || got < buffer.size()) return found;
+    // The rest of the 64 blocks in one read: the same bytes as block by block with overlap.
+    size_t rest = static_cast<size_t>(kSearchBlock) * (kSearchBlocks - 1);
+    buffer.resize(got + rest);
+    got += file.readAt(from + static_cast<int64_t>(got), buffer.data() + got, rest);
+    return search(got);
+}
+
+void readOggComments(TrackRecord* r, TagFile& file) {
+    VorbisStream s(file);
+    if (!s.ok) return;
+    int64_t seconds = s.seconds();
+    if (seconds >= 0) setTrackLength(r, static_cast<uint32_t>(seconds));
+    vorbis_comment* vc = ov_comment(&s.vf, -1);
+    if (!vc) return;
+    for (int i = 0; i < vc->comments; ++i)
+        if (vc->user_comments[i] && vc->comment_lengths[i] > 0)
+            applyVorbisComment(r, vc->user_comments[i], static_cast<size_t>(vc->comment_lengths[i]));
+}
+
+void readOggComments(TrackRecord* r, TagFileSystem& files) {
+    TagFilePtr file = files.openRead(r->path);
+    if (file) readOggComments(r, *file);
+}
+
+int64_t oggSeconds(TagFile& file) {
+    VorbisStream s(file);
+    return s.ok ? s.seconds() : -1;
+}
+
+int planOggRewrite(const TrackRecord* r, TagFile& file, OggRewrite& out) {
+    int64_t size = file.size();
+    if (size < 0) return 0;
+    out.id3v2Length = id3v2TagSize(file);
+    if (out.id3v2Length > size) return 0;
+    int64_t firstAt = findOggPage(file, out.id3v2Length);
+    Page first, second;
+    if (firstAt < 0 || !readPage(file, firstAt, size, first)) return 0;
+    uint8_t id[7];
+    if (first.sequence() != 0 || first.dataLength < 7 || file.readAt(firstAt + kOggPageHeaderSize + first.segments, id, 7) != 7 ||
+        id[0] != kIdentificationType || std::memcmp(id + 1, "vorbis", 6) != 0)
+        return 0;
+    int64_t secondAt = findOggPage(file, first.offset + first.length());
+    if (secondAt < 0 || !readPage(file, secondAt, size, second)) return 0;
+    // Another stream's page, or a damaged one, must not be rewritten as if it were ours.
+    if (second.serial() != first.serial() || second.sequence() != 1 || (second.header[5] & kContinuedPacket))
+        return 0;
+    std::vector<uint8_t> old(static_cast<size_t>(second.length()));
+    if (file.readAt(secondAt, old.data(), old.size()) != old.size()) return 0;
+    uint32_t storedCrc = le32(old.data() + 22);
+    std::memset(old.data() + 22, 0, 4);
+    if (oggCrc(old.data(), old.size()) != storedCrc) return 0;
+    // Both later header packets must end in this page and be all it carries: the new page
+    // holds exactly these two.
+    int at = 0;
+    size_t commentLength = 0, setupLength = 0;
+    if (!packetLength(second, &at, &commentLength) || !packetLength(second, &at, &setupLength) ||
+        at != second.segments)
+        return 0;
+    const uint8_t* data = old.data() + kOggPageHeaderSize + second.segments;
+    const uint8_t* setup = data + commentLength;
+    if (!isHeaderPacket(data, commentLength, kCommentHeaderType) ||
+        !isHeaderPacket(setup, setupLength, kSetupType))
+        return 0;
+    VorbisComments comments;
+    if (!parseCommentPacket(data, commentLength, comments)) return 0;
+    const char* genre = r->genre < kGenreCount ? GenreTable[r->genre] : nullptr;
+    setVorbisComment(comments.comments, "TITLE", r->title);
+    setVorbisComment(comments.comments, "ARTIST", r->artist);
+    setVorbisComment(comments.comments, "ALBUM", r->album);
+    setVorbisComment(comments.comments, "TRACKNUMBER", r->trackText);
+    setVorbisComment(comments.comments, "GENRE", genre);
+    std::vector<uint8_t> packet = buildCommentPacket(comments);
+    std::vector<uint8_t> lacing;
+    lace(lacing, packet.size());
+    lace(lacing, setupLength);
+    if (lacing.size() > kOggMaxSegments) return 0;
+    std::vector<uint8_t>& page = out.page;
+    page.assign(old.begin(), old.begin() + kOggPageHeaderSize);
+    page[26] = static_cast<uint8_t>(lacing.size());
+    page.insert(page.end(), lacing.begin(), lacing.end());
+    page.insert(page.end(), packet.begin(), packet.end());
+    page.insert(page.end(), setup, setup + setupLength);
+    uint32_t crc = oggCrc(page.data(), page.size());
+    for (int i = 0; i < 4; ++i) page[22 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    out.pageOffset = secondAt;
+    out.oldPageLength = second.length();
+    out.id3v1Offset = findId3v1(file);
+    // A "TAG" inside the Ogg pages themselves is not a tag to cut off.
+    if (out.id3v1Offset >= 0 && out.id3v1Offset < secondAt + second.length()) out.id3v1Offset = -1;
+    return 1;
+}
+
+int writeOggComments(const TrackRecord* r, TagFileSystem& files, const char* path, TagFilePtr& file) {
+    OggRewrite plan;
+    if (!planOggRewrite(r, *file, plan)) return 0;
+    Splice splices[3];
+    int count = 0;
+    if (plan.id3v2Length > 0)
+        splices[count++] = {.offset = 0, .oldLength = plan.id3v2Length, .bytes = nullptr, .length = 0};
+    splices[count++] = {.offset = plan.pageOffset, .oldLength = plan.oldPageLength, .bytes = plan.page.data(),
+                        .length = plan.page.size()};
+    if (plan.id3v1Offset >= 0)
+        splices[count++] = {.offset = plan.id3v1Offset, .oldLength = kId3v1Size, .bytes = nullptr, .length = 0};
+    // Even a page of the same length goes through a copy: a torn write of the header page
+    // would make the whole file unplayable.
+    return rewriteFile(files, path, file, splices, count, /*alwaysCopy=*/true);
+}
+
+}  // namespace quorbel

@@ -1,0 +1,147 @@
+// Quick lengths: the worked examples on hand-built headers, lame/sox/oggenc files against
+// mutagen's and ffprobe's lengths, and a sparse 600 MiB file that overflows 32 bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/settings.h"
+#include "fake_files.h"
+#include "ogg_test_util.h"
+#include "tags/tag_dispatch.h"
+#include "tags/track_length.h"
+
+namespace quorbel::test {
+namespace {
+
+// An MPEG audio frame header: version bits (3 = MPEG-1, 2 = MPEG-2), layer III, the given
+// bit-rate and sample-rate indexes, stereo or mono; then an optional Xing header.
+Bytes mpegFrame(int version, int bitrateIndex, int rateIndex, bool mono, int64_t xingFrames = -1,
+                uint32_t xingFlags = 0x0F) {
+    Bytes f = {0xFF, uint8_t(0xE0 | version << 3 | 1 << 1 | 1), uint8_t(bitrateIndex << 4 | rateIndex << 2),
+               uint8_t(mono ? 0xC0 : 0x00)};
+    size_t side = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    f.resize(4 + side, 0);
+    if (xingFrames >= 0) f = f + bytesOf("Xing") + bigEndian(xingFlags) + bigEndian(uint32_t(xingFrames));
+    f.resize(f.size() + 200, 0);
+    return f;
+}
+
+Bytes wav(uint16_t bits, uint16_t channels, uint32_t rate, uint32_t dataSize, const Bytes& before = {}) {
+    Bytes fmt = Bytes{1, 0} + Bytes{uint8_t(channels), uint8_t(channels >> 8)} + le32Bytes(rate) +
+                le32Bytes(rate * channels * bits / 8) + Bytes{uint8_t(channels * bits / 8), 0} +
+                Bytes{uint8_t(bits), uint8_t(bits >> 8)};
+    Bytes body = bytesOf("WAVE") + before + bytesOf("fmt ") + le32Bytes(16) + fmt + bytesOf("data") +
+                 le32Bytes(dataSize) + Bytes(dataSize, 0);
+    return bytesOf("RIFF") + le32Bytes(uint32_t(body.size())) + body;
+}
+
+uint32_t lengthOf(const char* path, const Bytes& bytes) {
+    FakeFiles fs;
+    auto r = newTrack(path);
+    fs.files[r->path].bytes = bytes;
+    readTrackLength(r.get(), fs);
+    return r->lengthText ? r->trackLength : 0xFFFFFFFFu;  // "none" when no length was set
+}
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+TEST(TrackLength, WorkedExamples) {
+    Bytes cbr = mpegFrame(3, 9, 0, false);  // 128 kbit/s, 44100 Hz
+    cbr.resize(4800000, 0);
+    Bytes id3 = tag(4, {}, 40000 - 10);
+    Bytes noData = wav(16, 2, 44100, 0);
+    noData.resize(noData.size() - 8);
+    Bytes odd = wav(16, 2, 44100, 1764000 - 1, bytesOf("LIST") + le32Bytes(3) + bytesOf("abc") + Bytes{0});
+    struct Row {
+        const char* what;
+        const char* path;
+        Bytes file;
+        uint32_t seconds;
+    } rows[] = {
+        {"128 kbit/s, 4 800 000 bytes", "a.mp3", cbr, 300},
+        {"Xing, 10000 frames at 44100", "a.mp3", mpegFrame(3, 9, 0, false, 10000), 261},
+        {"Xing, MPEG-2 at 22050", "a.mp3", mpegFrame(2, 8, 0, false, 10000), 261},
+        {"Xing, mono MPEG-2", "a.mp2", mpegFrame(2, 8, 0, true, 10000), 261},
+        {"Xing count near 2^32 (negative in 32 bits)", "a.mp3", mpegFrame(3, 9, 0, false, 0xFFFFFFF0ll),
+         uint32_t(0xFFFFFFF0ull * 1152 / 44100)},
+        {"Xing without its frame flag: the bit rate counts", "a.mp3", mpegFrame(3, 9, 0, false, 10000, 0x0E), 0},
+        {"Xing with a reserved sample rate", "a.mp3", mpegFrame(3, 9, 3, false, 10000), kNone},
+        {"an ID3v2 tag of 40 000 bytes", "a.mp3", id3 + mpegFrame(3, 9, 0, false), kNone},
+        {"an ID3v2 tag in front", "a.mp3", tag(4, {}, 1000) + mpegFrame(3, 9, 0, false, 10000), 261},
+        {"bit-rate index 0", "a.mp3", mpegFrame(3, 0, 0, false), kNone},
+        {"bit-rate index 15", "a.mp3", mpegFrame(3, 15, 0, false), kNone},
+        {"no frame sync", "a.mp3", Bytes(3000, 0x11), kNone},
+        {"16-bit stereo 44100, 1 764 000 bytes", "a.wav", wav(16, 2, 44100, 1764000), 10},
+        {"an odd chunk before the format", "a.WAV", odd, 9},
+        {"an ID3v2 tag in front of RIFF", "a.wav", tag(3, {}, 500) + wav(8, 1, 8000, 80000), 10},
+        {"under a byte a second", "a.wav", wav(1, 1, 7, 100), kNone},
+        {"no data chunk", "a.wav", noData, kNone},
+        {"not RIFF", "a.wav", audio(100), kNone},
+        {"another extension", "a.flac", wav(16, 2, 44100, 1764000), kNone},
+    };
+    for (const Row& row : rows) EXPECT_EQ(lengthOf(row.path, row.file), row.seconds) << row.what;
+    // Without a frame flag the Xing frame's own bit rate gives the length of this small file.
+    Bytes noFlag = mpegFrame(3, 9, 0, false, 10000, 0x0E);
+    noFlag.resize(160000, 0);
+    EXPECT_EQ(lengthOf("a.mp3", noFlag), 10u);
+}
+
+TEST(TrackLength, SettingsAndKnownLengths) {
+    Bytes file = wav(16, 2, 44100, 1764000);
+    settings().WorkOutTrackLengths = 0;
+    EXPECT_EQ(lengthOf("a.wav", file), kNone);
+    settings().WorkOutTrackLengths = 1;
+    FakeFiles fs;
+    auto r = newTrack("a.wav");
+    fs.files[r->path].bytes = file;
+    setTrackLength(r.get(), 77);  // from a TLEN frame
+    readTrackLength(r.get(), fs);
+    EXPECT_EQ(r->trackLength, 77u);
+}
+
+TEST(TrackLength, FilesAgreeWithMutagenAndFfprobe) {
+    for (const char* name : {"cbr-128-10s.mp3", "cbr-64-61s.mp3", "vbr-10s.mp3", "vbr-61s.mp3", "vbr-mpeg2-61s.mp3",
+                             "wav-44k-stereo.wav", "wav-22k-mono.wav", "ogg-1.ogg", "ogg-3.5.ogg", "ogg-200.7.ogg"}) {
+        SCOPED_TRACE(name);
+        std::string stem(name, std::strlen(name) - 4);
+        auto e = fixtureExpect("lengths", stem);
+        ASSERT_TRUE(e.count("length") && e.count("ffprobe"));
+        auto r = newTrack(fixturePath("lengths", name).c_str());
+        readTrackLength(r.get());
+        ASSERT_NE(r->lengthText, nullptr);
+        EXPECT_LE(std::fabs(r->trackLength - std::atof(e["length"].c_str())), 1.0);
+        EXPECT_LE(std::fabs(r->trackLength - std::atof(e["ffprobe"].c_str())), 1.0);
+    }
+    auto r = newTrack(fixturePath("lengths", "ogg-200.7.ogg").c_str());
+    readTrackLength(r.get());
+    EXPECT_EQ(r->trackLength, 200u);
+    EXPECT_STREQ(r->lengthText, "03:20");
+    // Two streams one after the other (as cat makes them): the lengths of both count.
+    Bytes chained = fixtureBytes("lengths", "ogg-3.5.ogg") + fixtureBytes("lengths", "ogg-200.7.ogg");
+    EXPECT_EQ(lengthOf("c.ogg", chained), 204u);
+    EXPECT_EQ(lengthOf("c.ogg", Bytes(chained.begin(), chained.begin() + 1000)), kNone) << "cut in its headers";
+}
+
+// 600 MiB at 128 kbit/s: 39321 s; the product in 32 bits would wrap to 5767.
+TEST(TrackLength, ASparse600MiBFile) {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / "quorbel-sparse-600.mp3";
+    Bytes frame = mpegFrame(3, 9, 0, false);
+    {
+        std::FILE* f = std::fopen(path.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(frame.data(), 1, frame.size(), f);
+        std::fseek(f, 600l * 1024 * 1024 - 1, SEEK_SET);
+        std::fputc(0, f);
+        std::fclose(f);
+    }
+    auto r = newTrack(path.string().c_str());
+    readTrackLength(r.get());
+    std::filesystem::remove(path);
+    EXPECT_EQ(r->trackLength, 600ull * 1024 * 1024 * 8 / 128000);
+    EXPECT_STREQ(r->lengthText, "10:55:21");
+}
+
+}  // namespace
+}  // namespace quorbel::test
