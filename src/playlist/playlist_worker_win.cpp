@@ -25,7 +25,7 @@ using UniqueHandle = std::unique_ptr<void, CloseHandleDeleter>;
 struct WorkerThread {
     Playlist* playlist;
     HWND notes;
-    HANDLE thread;
+    UniqueHandle thread;
     DWORD threadId;
     HANDLE ready;
     std::atomic<int> stopping;
@@ -43,7 +43,7 @@ WorkerThread* self(void* worker) {
 LRESULT onNcCreate(HWND window, LPARAM lParam) {
     auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return TRUE;
+    return DefWindowProcA(window, WM_NCCREATE, 0, lParam);
 }
 
 LRESULT CALLBACK notesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -118,10 +118,9 @@ void stop(void* worker) {
     // The queue may be full for a moment; the reads ahead of the quit are stale by now
     // (the playlist moved its generation on), so they are destroyed without being read.
     while (!PostThreadMessageA(w->threadId, PLWORK_QUIT, 0, 0) &&
-           WaitForSingleObject(w->thread, 1) == WAIT_TIMEOUT) {
+           WaitForSingleObject(w->thread.get(), 1) == WAIT_TIMEOUT) {
     }
-    WaitForSingleObject(w->thread, INFINITE);
-    CloseHandle(w->thread);
+    WaitForSingleObject(w->thread.get(), INFINITE);
     MSG m;
     while (PeekMessageA(&m, w->notes, PLNOTE_BATCH, PLNOTE_ACTIVATE, PM_REMOVE))
         discardPlaylistNote(m.message, m.wParam, m.lParam);
@@ -149,7 +148,7 @@ int startPlaylistWorker(Playlist* pl) {
                                GetModuleHandleA(nullptr), pl);
     UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     w->ready = ready.get();
-    if (w->notes && ready) w->thread = CreateThread(nullptr, 0, workerMain, w, 0, &w->threadId);
+    if (w->notes && ready) w->thread.reset(CreateThread(nullptr, 0, workerMain, w, 0, &w->threadId));
     if (!w->thread) {
         if (w->notes) DestroyWindow(w->notes);
         delete w;
