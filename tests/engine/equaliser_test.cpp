@@ -13,6 +13,7 @@ using namespace quorbel;
 namespace {
 
 constexpr int kDelay = 256;
+constexpr double kPi = 3.14159265358979323846;
 
 struct Stage {
     EqualiserStage eq{};
@@ -80,7 +81,7 @@ std::vector<int16_t> sweep(int frames) {
     std::vector<int16_t> v(frames * 2);
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
-        phase += 2 * M_PI * (20.0 + 20000.0 * i / frames) / 44100.0;
+        phase += 2 * kPi * (20.0 + 20000.0 * i / frames) / 44100.0;
         v[i * 2] = static_cast<int16_t>(20000 * std::sin(phase));
         v[i * 2 + 1] = static_cast<int16_t>(-16000 * std::cos(phase * 0.5));
     }
@@ -148,8 +149,11 @@ TEST(Equaliser, FullScaleSquareAtTheTopClampsWithoutWrapping) {
     for (size_t i = kDelay * 2; i < in.size(); ++i) {
         // Every gain is near 2, so each output sample keeps the sign of its input sample.
         const int16_t src = in[i - kDelay * 2];
-        if (src > 0) ASSERT_GT(pcm[i], 0) << i;
-        if (src < 0) ASSERT_LT(pcm[i], 0) << i;
+        if (src > 0) {
+            ASSERT_GT(pcm[i], 0) << i;
+        } else {
+            ASSERT_LT(pcm[i], 0) << i;
+        }
         highs += pcm[i] == 32767;
         lows += pcm[i] == -32768;
     }
