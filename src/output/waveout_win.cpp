@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/mixer_volume.h"
 #include "engine/module_registry.h"
 
 namespace quorbel {
@@ -15,8 +16,6 @@ constexpr int kBuffers = 16;
 constexpr uint32_t kBufferBytes = 32768;
 constexpr uint32_t kCopiesOffset = kBuffers * kBufferBytes;  // unprocessed copies follow the buffers
 constexpr uint32_t kBlockBytes = 2 * kCopiesOffset;
-constexpr int kLevelPerPercent = 656;
-constexpr int kMaxLevel = 65535;
 
 struct WaveOutState {
     HWAVEOUT device = nullptr;
@@ -144,11 +143,7 @@ void waveRefilter(OutputModule* out) {
 }
 
 void waveSetVolume(OutputModule* out, int percent) {
-    WaveOutState* st = openState(out);
-    if (!st) return;
-    int level = percent * kLevelPerPercent;
-    level = level > kMaxLevel ? kMaxLevel : (level < 0 ? 0 : level);
-    waveOutSetVolume(st->device, static_cast<DWORD>(level) | static_cast<DWORD>(level) << 16);
+    if (WaveOutState* st = openState(out)) waveOutSetVolume(st->device, waveOutVolumeFor(percent));
 }
 
 }  // namespace
