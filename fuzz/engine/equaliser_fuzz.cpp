@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     EqualiserSettings settings;
     std::memcpy(&settings, data + 1, sizeof settings);
-    const bool flat = mode & 0x80;
+    const bool flat = mode & 0x40;
     if (flat) std::memset(settings.bands, 0, sizeof settings.bands);
     const int rate = (mode & 1) ? 48000 : 44100;
     const int sixteen = (mode & 2) ? 0 : 1;

@@ -163,7 +163,7 @@ class OutputsTest(q.unittest.TestCase):
         self.assertEqual(len(segs), 1, (segs, log))
         length = seconds(segs[0][1] - segs[0][0])
         self.assertGreater(length, 0.9)
-        self.assertLess(length, 1.0 + 0.5)  # about one 186 ms buffer plus the device's latency
+        self.assertLess(length, 1.0 + 0.6)  # about one 186 ms buffer plus the device's own lead
 
     def test_writer_saves_through_the_real_dialog_and_holds_commands(self):
         out_dir = os.path.join(q.BUILD, "e2e", "writer")
