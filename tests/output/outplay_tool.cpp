@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
         if (out.decoder) out.pump(&out);
     }
     std::printf("played %lu ms\n", static_cast<unsigned long>(GetTickCount() - start));
+    std::fflush(stdout);
     if (poster) {
         WaitForSingleObject(poster, INFINITE);
         CloseHandle(poster);
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     }
     out.close(&out);
     eq.release(&eq);
+    std::printf("closed\n");
     std::fflush(stdout);
     return 0;
 }

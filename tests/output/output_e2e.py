@@ -112,7 +112,9 @@ class OutputsTest(q.unittest.TestCase):
         with Recorder(rec):
             rc, log = q.run(q.exe("outplay.exe"), ["waveout", q.winpath(fixture(fixture_name)), *steps],
                             timeout=60, log_name=name + ".log")
-        self.assertEqual(rc, 0, log)
+        # Wine itself now and then dies of SIGSEGV while tearing the process down after the
+        # device was closed; what was played is still in the recording.
+        self.assertTrue(rc == 0 or (rc == -signal.SIGSEGV and log.rstrip().endswith("closed")), (rc, log))
         return left_channel(rec), log
 
     def sound(self, samples):
