@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,30 @@ TEST(WavWriter, WritesTheHeaderAndEveryByteWithTheSizesActuallyWritten) {
         EXPECT_TRUE(std::equal(src.pcm.begin(), src.pcm.end(), f.begin() + 46)) << "samples pass unchanged";
         DeleteFileA(path.c_str());
     }
+    RemoveDirectoryA(dir.c_str());
+}
+
+TEST(WavWriter, AnEqualisedTrackReachesTheFileThroughTheStage) {
+    // Flat bands switched on: the file holds the track 256 frames late, its length unchanged.
+    const std::string dir = tempFolder();
+    const std::string path = dir + "\\equalised.wav";
+    Writer w;
+    gScript.answers = {path};
+    EqualiserSettings flat{.active = 1, .bands = {}};
+    int changed = 0;
+    w.eq.setBands(&w.eq, &flat, &changed);
+    PcmSource src;
+    ASSERT_TRUE(loadWav(src, fixture("tone-44k-stereo.wav")));
+    w.open(src);
+    w.run();
+    w.out.close(&w.out);
+    const std::vector<unsigned char> f = readFile(path);
+    constexpr size_t kDelayBytes = 256 * 4;
+    ASSERT_EQ(f.size(), 46 + src.pcm.size());
+    EXPECT_EQ(le32(&f[42]), src.pcm.size());
+    EXPECT_TRUE(std::all_of(f.begin() + 46, f.begin() + 46 + kDelayBytes, [](unsigned char b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(f.begin() + 46 + kDelayBytes, f.end(), src.pcm.begin()));
+    DeleteFileA(path.c_str());
     RemoveDirectoryA(dir.c_str());
 }
 
