@@ -30,12 +30,20 @@ struct EqState {
     int32_t sumRight[kWindows];
 };
 
-EqState* stateOf(EqualiserStage* stage) { return static_cast<EqState*>(stage->state); }
+EqState* stateOf(EqualiserStage* stage) {
+    return static_cast<EqState*>(stage->state);
+}
 
-int32_t leftOf(uint32_t frame) { return static_cast<int16_t>(frame & 0xFFFFu); }
-int32_t rightOf(uint32_t frame) { return static_cast<int16_t>(frame >> 16); }
+int32_t leftOf(uint32_t frame) {
+    return static_cast<int16_t>(frame & 0xFFFFu);
+}
+int32_t rightOf(uint32_t frame) {
+    return static_cast<int16_t>(frame >> 16);
+}
 
-int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+int32_t clamp16(int32_t v) {
+    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+}
 
 // One channel's output from its window sums: the ten weighted partitions.
 int32_t mixChannel(int32_t s, const int32_t* sum, const int32_t* gain) {
@@ -112,8 +120,11 @@ void eqProcess(EqualiserStage* stage, void* samples, uint32_t bytes) {
 }  // namespace
 
 void initEqualiserStage(EqualiserStage* stage) {
-    *stage = EqualiserStage{.setup = eqSetup, .release = eqRelease, .setBands = eqSetBands,
-                            .process = eqProcess, .state = std::calloc(1, sizeof(EqState))};
+    *stage = EqualiserStage{.setup = eqSetup,
+                            .release = eqRelease,
+                            .setBands = eqSetBands,
+                            .process = eqProcess,
+                            .state = std::calloc(1, sizeof(EqState))};
 }
 
 }  // namespace quorbel

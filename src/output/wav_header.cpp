@@ -20,7 +20,9 @@ void put32(uint8_t* p, uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/' || c == ':';
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ WavSizes wavSizesFor(uint64_t dataBytes) {
     const uint64_t data = dataBytes > kMaxData ? kMaxData : dataBytes;
     const uint32_t pad = static_cast<uint32_t>(data & 1);
     return WavSizes{.riffSize = static_cast<uint32_t>(data + kRiffOverhead + pad),
-                    .dataSize = static_cast<uint32_t>(data), .padBytes = pad};
+                    .dataSize = static_cast<uint32_t>(data),
+                    .padBytes = pad};
 }
 
 int isHttpPath(const char* path) {

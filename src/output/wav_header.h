@@ -31,7 +31,8 @@ int isHttpPath(const char* path);
 
 // The suggested output name: "Stream.wav" for an HTTP URL, else the path with the
 // extension of its file name (text from the last '.' after the last separator) replaced
-// by ".wav"; an empty path suggests nothing. Truncates to fit `capacity` (which includes the terminating zero).
+// by ".wav"; an empty path suggests nothing. Truncates to fit `capacity` (which includes the terminating
+// zero).
 void suggestWavName(const char* path, char* out, size_t capacity);
 
 }  // namespace quorbel

@@ -3,6 +3,7 @@
 #include "output/wav_writer_win.h"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <commdlg.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "engine/engine.h"
 #include "engine/module_registry.h"
 #include "output/wav_header.h"
 #include "output/win_handle.h"
@@ -21,12 +23,12 @@ constexpr uint32_t kChunkBytes = 32768;
 constexpr uint32_t kNameChars = 260;
 // The engine's command messages: thread messages with no window. A modal loop on the
 // engine thread would take and drop them, so they are held while the prompt runs.
-constexpr UINT kEngineCommandFirst = 0x8001;
-constexpr UINT kEngineCommandLast = 0x800F;
+constexpr UINT kEngineCommandFirst = ENGCMD_QUIT;
+constexpr UINT kEngineCommandLast = ENGCMD_SET_VOLUME;
 constexpr char kFilter[] = "WAV files (*.wav)\0*.wav\0All Files (*.*)\0*.*\0";
 
 WavFilePrompt gPrompt = showWavSaveDialog;  // set by tests before the engine runs
-ActivePathSource gPathSource = nullptr;      // set at start-up
+ActivePathSource gPathSource = nullptr;     // set at start-up
 
 struct WriterState {
     UniqueFile file;
@@ -35,7 +37,9 @@ struct WriterState {
     unsigned char chunk[kChunkBytes];
 };
 
-WriterState* stateOf(OutputModule* out) { return static_cast<WriterState*>(out->state); }
+WriterState* stateOf(OutputModule* out) {
+    return static_cast<WriterState*>(out->state);
+}
 
 // --- holding engine commands while a modal loop runs ---------------------------------
 
@@ -67,7 +71,8 @@ int promptHoldingCommands(char* name, uint32_t capacity) {
     tHeld = nullptr;
     MSG m;
     const HWND threadOnly = reinterpret_cast<HWND>(-1);
-    while (PeekMessageA(&m, threadOnly, kEngineCommandFirst, kEngineCommandLast, PM_REMOVE)) held.push_back(m);
+    while (PeekMessageA(&m, threadOnly, kEngineCommandFirst, kEngineCommandLast, PM_REMOVE))
+        held.push_back(m);
     for (const MSG& h : held) PostThreadMessageA(GetCurrentThreadId(), h.message, h.wParam, h.lParam);
     return chosen;
 }
@@ -81,7 +86,8 @@ void writeAll(HANDLE file, const void* data, uint32_t bytes) {
 
 void writeAt(HANDLE file, LONG offset, uint32_t value) {
     const unsigned char le[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                 static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+                                 static_cast<unsigned char>(value >> 16),
+                                 static_cast<unsigned char>(value >> 24)};
     SetFilePointer(file, offset, nullptr, FILE_BEGIN);
     writeAll(file, le, sizeof le);
 }
@@ -169,7 +175,9 @@ void writerSetPause(OutputModule* out, int paused) {
     if (!st->paused) SetEvent(out->wakeEvent);
 }
 
-int writerIsDrained(OutputModule*) { return 1; }
+int writerIsDrained(OutputModule*) {
+    return 1;
+}
 void writerFlush(OutputModule*) {}
 
 }  // namespace
@@ -180,7 +188,9 @@ WavFilePrompt setWavFilePrompt(WavFilePrompt prompt) {
     return previous;
 }
 
-void setWavWriterPathSource(ActivePathSource source) { gPathSource = source; }
+void setWavWriterPathSource(ActivePathSource source) {
+    gPathSource = source;
+}
 
 int showWavSaveDialog(char* name, uint32_t capacity) {
     OPENFILENAMEA ofn{};
@@ -195,10 +205,19 @@ int showWavSaveDialog(char* name, uint32_t capacity) {
 }
 
 void initWavWriterOutput(OutputModule* out) {
-    *out = OutputModule{.open = writerOpen, .close = writerClose, .pump = writerPump,
-                        .setPause = writerSetPause, .isDrained = writerIsDrained, .flush = writerFlush,
-                        .refilter = nullptr, .setVolume = nullptr, .decoder = nullptr,
-                        .wakeEvent = nullptr, .name = "WAV File Writer", .stage = nullptr, .state = nullptr};
+    *out = OutputModule{.open = writerOpen,
+                        .close = writerClose,
+                        .pump = writerPump,
+                        .setPause = writerSetPause,
+                        .isDrained = writerIsDrained,
+                        .flush = writerFlush,
+                        .refilter = nullptr,
+                        .setVolume = nullptr,
+                        .decoder = nullptr,
+                        .wakeEvent = nullptr,
+                        .name = "WAV File Writer",
+                        .stage = nullptr,
+                        .state = nullptr};
 }
 
 }  // namespace quorbel

@@ -1,6 +1,7 @@
 // Wave-out output through the wave mapper: sixteen 32 KiB buffers kept in the device queue,
 // each with an unprocessed copy so an equaliser change can be re-applied to queued audio.
 #include <windows.h>
+// after windows.h, which it needs
 #include <mmsystem.h>
 
 #include <cstring>
@@ -25,18 +26,24 @@ struct WaveOutState {
     int lastFilled = kBuffers - 1;
 };
 
-WaveOutState* stateOf(OutputModule* out) { return static_cast<WaveOutState*>(out->state); }
+WaveOutState* stateOf(OutputModule* out) {
+    return static_cast<WaveOutState*>(out->state);
+}
 WaveOutState* openState(OutputModule* out) {
     WaveOutState* st = stateOf(out);
     return st && st->device ? st : nullptr;
 }
 
-unsigned char* copyOf(WaveOutState* st, int i) { return st->memory + kCopiesOffset + i * kBufferBytes; }
+unsigned char* copyOf(WaveOutState* st, int i) {
+    return st->memory + kCopiesOffset + i * kBufferBytes;
+}
 void runStage(OutputModule* out, void* data, uint32_t bytes) {
     if (out->stage) out->stage->process(out->stage, data, bytes);
 }
 
-bool inQueue(const WAVEHDR& h) { return (h.dwFlags & WHDR_INQUEUE) != 0; }
+bool inQueue(const WAVEHDR& h) {
+    return (h.dwFlags & WHDR_INQUEUE) != 0;
+}
 
 int waveOpen(OutputModule* out, const StreamInfo* format, EqualiserStage* stage) {
     auto* st = new (std::nothrow) WaveOutState;
@@ -110,7 +117,8 @@ void wavePump(OutputModule* out) {
 }
 
 void waveSetPause(OutputModule* out, int paused) {
-    if (WaveOutState* st = openState(out)) paused == 1 ? waveOutPause(st->device) : waveOutRestart(st->device);
+    if (WaveOutState* st = openState(out))
+        paused == 1 ? waveOutPause(st->device) : waveOutRestart(st->device);
 }
 
 int waveIsDrained(OutputModule* out) {
@@ -149,10 +157,19 @@ void waveSetVolume(OutputModule* out, int percent) {
 }  // namespace
 
 void initWaveOutOutput(OutputModule* out) {
-    *out = OutputModule{.open = waveOpen, .close = waveClose, .pump = wavePump, .setPause = waveSetPause,
-                        .isDrained = waveIsDrained, .flush = waveFlush, .refilter = waveRefilter,
-                        .setVolume = waveSetVolume, .decoder = nullptr, .wakeEvent = nullptr,
-                        .name = "Quorbel Wave mapper", .stage = nullptr, .state = nullptr};
+    *out = OutputModule{.open = waveOpen,
+                        .close = waveClose,
+                        .pump = wavePump,
+                        .setPause = waveSetPause,
+                        .isDrained = waveIsDrained,
+                        .flush = waveFlush,
+                        .refilter = waveRefilter,
+                        .setVolume = waveSetVolume,
+                        .decoder = nullptr,
+                        .wakeEvent = nullptr,
+                        .name = "Quorbel Wave mapper",
+                        .stage = nullptr,
+                        .state = nullptr};
 }
 
 }  // namespace quorbel

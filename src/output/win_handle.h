@@ -10,7 +10,7 @@ namespace quorbel {
 
 template <typename T, T Invalid, auto Close>
 class UniqueHandle {
-public:
+  public:
     UniqueHandle() = default;
     explicit UniqueHandle(T h) : h_(h) {}
     UniqueHandle(const UniqueHandle&) = delete;
@@ -29,12 +29,16 @@ public:
         h_ = h;
     }
 
-private:
+  private:
     T h_ = Invalid;
 };
 
-inline void closeKernelHandle(HANDLE h) { CloseHandle(h); }
-inline void unhookWindowsHook(HHOOK h) { UnhookWindowsHookEx(h); }
+inline void closeKernelHandle(HANDLE h) {
+    CloseHandle(h);
+}
+inline void unhookWindowsHook(HHOOK h) {
+    UnhookWindowsHookEx(h);
+}
 
 // Files from CreateFile use INVALID_HANDLE_VALUE for "none"; events and threads use null.
 using UniqueFile = UniqueHandle<HANDLE, nullptr, closeKernelHandle>;
@@ -42,6 +46,8 @@ using UniqueEvent = UniqueHandle<HANDLE, nullptr, closeKernelHandle>;
 using UniqueHook = UniqueHandle<HHOOK, nullptr, unhookWindowsHook>;
 
 // CreateFile's failure value made null, so UniqueFile can keep one "none".
-inline HANDLE fileOrNull(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+inline HANDLE fileOrNull(HANDLE h) {
+    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
 
 }  // namespace quorbel

@@ -1,7 +1,8 @@
-// outplay: plays a WAV fixture through one output module the way the engine drives it, with
-// timed pause, resume, seek, volume and equaliser steps, for the end-to-end scripts.
+// outplay: plays a WAV fixture through one output module, driven directly the way the engine
+// drives it or through the engine thread itself, with timed steps, for the end-to-end scripts.
 //   outplay waveout|writer FILE.wav [--active PATH] [--claim-seconds N] [--post-while-dialog]
 //           [MS:pause] [MS:resume] [MS:seek:NUM/DEN] [MS:volume:V] [MS:eq:BAND]
+//   outplay engine FILE.wav [the same steps, posted as engine commands]
 // MS counts from the start of playback. Prints each step it takes and, with
 // --post-while-dialog, the engine commands it got back after the save dialog closed.
 #include <windows.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
+#include "engine/engine.h"
 #include "engine/module_registry.h"
 #include "output/pcm_source.h"
 #include "output/wav_writer_win.h"
@@ -36,7 +39,9 @@ struct Step {
 std::string gActive;
 DWORD gMainThread = 0;
 
-void activePath(char* path, uint32_t capacity) { lstrcpynA(path, gActive.c_str(), static_cast<int>(capacity)); }
+void activePath(char* path, uint32_t capacity) {
+    lstrcpynA(path, gActive.c_str(), static_cast<int>(capacity));
+}
 
 BOOL CALLBACK findDialog(HWND w, LPARAM found) {
     char cls[16] = {};
@@ -103,6 +108,68 @@ void apply(OutputModule& out, EqualiserStage& eq, Step& s, bool& pumpNow) {
     s.done = true;
 }
 
+// The engine with the built-in modules on the wave-out output; steps become commands and
+// the run ends when the track has finished and the output has played it out.
+int playThroughEngine(const char* file, std::vector<Step>& steps) {
+    constexpr DWORD kHangGuardMs = 60000;
+    settings().Outputmode = kOutputWaveMapper;
+    HWND notes =
+        CreateWindowExA(0, "STATIC", "notes", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    EngineHandle* engine = createEngineWith(notes, builtInModules());
+    postEngineCommand(engine, ENGCMD_SET_VOLUME, 100, 0);
+    postEngineOpen(engine, file);
+    postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+    const DWORD start = GetTickCount();
+    bool finished = false, stopped = false;
+    while (!stopped && GetTickCount() - start < kHangGuardMs) {
+        const DWORD now = GetTickCount() - start;
+        DWORD wait = 100;
+        for (Step& s : steps) {
+            if (s.done) continue;
+            if (s.atMs > now) {
+                if (s.atMs - now < wait) wait = s.atMs - now;
+                continue;
+            }
+            if (s.action == "pause") {
+                postEngineCommand(engine, ENGCMD_PAUSE, 0, 0);
+            } else if (s.action == "resume") {
+                postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+            } else if (s.action == "seek") {
+                const size_t slash = s.arg.find('/');
+                const int den = slash == std::string::npos ? 1 : std::atoi(s.arg.c_str() + slash + 1);
+                postEngineCommand(engine, ENGCMD_SEEK, std::atoi(s.arg.c_str()), den);
+            } else if (s.action == "volume") {
+                postEngineCommand(engine, ENGCMD_SET_VOLUME, std::atoi(s.arg.c_str()), 0);
+            } else if (s.action == "eq") {
+                EqualiserSettings eq{.active = 1, .bands = {}};
+                std::memset(eq.bands, std::atoi(s.arg.c_str()), sizeof eq.bands);
+                postEngineEqualiser(engine, eq);
+            }
+            std::printf("%lu %s %s\n", static_cast<unsigned long>(s.atMs), s.action.c_str(), s.arg.c_str());
+            s.done = true;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.hwnd != notes) {
+                DispatchMessageA(&m);
+            } else if (m.message == ENGNOTE_STATE) {
+                std::printf("state %llu\n", static_cast<unsigned long long>(m.wParam));
+                finished = finished || m.wParam == STATE_FINISHED;
+                stopped = finished && m.wParam == STATE_STOPPED;
+            } else if (m.message == ENGNOTE_INFO || (m.message == ENGNOTE_OUTPUT_NAME && m.wParam)) {
+                heapFree(reinterpret_cast<void*>(m.wParam));  // ours from the moment it was posted
+            }
+        }
+    }
+    std::printf("played %lu ms\n", static_cast<unsigned long>(GetTickCount() - start));
+    destroyEngine(engine);
+    DestroyWindow(notes);
+    std::printf("closed\n");
+    std::fflush(stdout);
+    return stopped ? 0 : 4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +196,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (kind == "engine") return playThroughEngine(argv[2], steps);
     OutputModule out{};
     if (kind == "waveout") {
         initWaveOutOutput(&out);

@@ -107,10 +107,12 @@ class OutputsTest(q.unittest.TestCase):
         cls.keeper.kill()
         cls.keeper.wait()
 
-    def play(self, name, fixture_name, *steps):
+    def play(self, name, fixture_name, *steps, through="engine"):
+        """Plays on wave-out through the engine thread, or with through="waveout" by driving
+        the output's slots directly; returns the recording's left channel and the log."""
         rec = os.path.join(q.LOGS, name + ".wav")
         with Recorder(rec):
-            rc, log = q.run(q.exe("outplay.exe"), ["waveout", q.winpath(fixture(fixture_name)), *steps],
+            rc, log = q.run(q.exe("outplay.exe"), [through, q.winpath(fixture(fixture_name)), *steps],
                             timeout=60, log_name=name + ".log")
         # Wine itself now and then dies of SIGSEGV while tearing the process down after the
         # device was closed; what was played is still in the recording.
@@ -123,23 +125,25 @@ class OutputsTest(q.unittest.TestCase):
         return segs
 
     def test_wave_out_tone_reaches_the_sink_at_its_pitch_level_and_length(self):
-        samples, _ = self.play("waveout-tone", "tone-440-4s.wav")
-        segs = self.sound(samples)
-        self.assertEqual(len(segs), 1, segs)
-        start, end = segs[0]
-        self.assertAlmostEqual(seconds(end - start), 4.0, delta=0.25)
-        body = samples[start + RATE // 4:end - RATE // 4]
-        self.assertAlmostEqual(frequency(body), 440, delta=5)
-        self.assertAlmostEqual(peak(body), TONE_PEAK, delta=TONE_PEAK * 0.1)
+        for through in ("engine", "waveout"):
+            with self.subTest(through=through):
+                samples, log = self.play("tone-" + through, "tone-440-4s.wav", through=through)
+                segs = self.sound(samples)
+                self.assertEqual(len(segs), 1, (segs, log))
+                start, end = segs[0]
+                self.assertAlmostEqual(seconds(end - start), 4.0, delta=0.25)
+                body = samples[start + RATE // 4:end - RATE // 4]
+                self.assertAlmostEqual(frequency(body), 440, delta=5)
+                self.assertAlmostEqual(peak(body), TONE_PEAK, delta=TONE_PEAK * 0.1)
 
     def test_volume_fifty_halves_the_level(self):
-        samples, _ = self.play("waveout-volume", "tone-440-4s.wav", "0:volume:50")
+        samples, _ = self.play("volume", "tone-440-4s.wav", "0:volume:50")
         start, end = self.sound(samples)[0]
         level = peak(samples[start + RATE // 4:end - RATE // 4])
         self.assertAlmostEqual(level / TONE_PEAK, 0.5, delta=0.08)
 
     def test_pause_silences_and_resume_continues(self):
-        samples, log = self.play("waveout-pause", "tone-440-4s.wav", "1000:pause", "2500:resume")
+        samples, log = self.play("pause", "tone-440-4s.wav", "1000:pause", "2500:resume")
         segs = self.sound(samples)
         self.assertEqual(len(segs), 2, (segs, log))
         gap = seconds(segs[1][0] - segs[0][1])
@@ -148,7 +152,7 @@ class OutputsTest(q.unittest.TestCase):
         self.assertAlmostEqual(total, 4.0, delta=0.3)  # nothing lost or repeated
 
     def test_seek_to_one_half_jumps_to_the_second_tone(self):
-        samples, log = self.play("waveout-seek", "halves-440-880.wav", "500:seek:1/2")
+        samples, log = self.play("seek", "halves-440-880.wav", "500:seek:1/2")
         segs = self.sound(samples)
         start, end = segs[0][0], segs[-1][1]
         self.assertAlmostEqual(seconds(end - start), 3.5, delta=0.35, msg=log)
@@ -160,7 +164,7 @@ class OutputsTest(q.unittest.TestCase):
     def test_equaliser_switched_on_while_playing_reaches_queued_audio(self):
         # All bands at the bottom give silence, so the change shows as the tone's end;
         # without refilter the three seconds already queued would still play.
-        samples, log = self.play("waveout-eq", "tone-440-4s.wav", "1000:eq:-128")
+        samples, log = self.play("eq", "tone-440-4s.wav", "1000:eq:-128")
         segs = self.sound(samples)
         self.assertEqual(len(segs), 1, (segs, log))
         length = seconds(segs[0][1] - segs[0][0])

@@ -24,9 +24,15 @@ struct PcmSource {
     int closeCalls = 0;
 
     PcmSource() {
-        module = DecoderModule{.shutdown = [](DecoderModule*) {}, .open = nullptr, .close = onClose,
-                               .seek = onSeek, .getInfo = onInfo, .decode = onDecode,
-                               .getPosition = onPosition, .state = this, .extensions = nullptr};
+        module = DecoderModule{.shutdown = [](DecoderModule*) {},
+                               .open = nullptr,
+                               .close = onClose,
+                               .seek = onSeek,
+                               .getInfo = onInfo,
+                               .decode = onDecode,
+                               .getPosition = onPosition,
+                               .state = this,
+                               .extensions = nullptr};
     }
     static PcmSource* of(DecoderModule* m) { return static_cast<PcmSource*>(m->state); }
     uint32_t bytesPerSecond() const {
@@ -66,7 +72,9 @@ struct PcmSource {
 inline uint32_t le32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-inline uint32_t le16(const unsigned char* p) { return p[0] | p[1] << 8; }
+inline uint32_t le16(const unsigned char* p) {
+    return p[0] | p[1] << 8;
+}
 
 inline std::vector<unsigned char> readFile(const std::string& path) {
     std::vector<unsigned char> bytes;
@@ -82,7 +90,8 @@ inline std::vector<unsigned char> readFile(const std::string& path) {
 // Loads a PCM WAV file (as sox writes them) into the source; false when it is not one.
 inline bool loadWav(PcmSource& s, const std::string& path) {
     const std::vector<unsigned char> f = readFile(path);
-    if (f.size() < 12 || std::memcmp(f.data(), "RIFF", 4) || std::memcmp(f.data() + 8, "WAVE", 4)) return false;
+    if (f.size() < 12 || std::memcmp(f.data(), "RIFF", 4) || std::memcmp(f.data() + 8, "WAVE", 4))
+        return false;
     bool haveFormat = false;
     for (size_t at = 12; at + 8 <= f.size();) {
         const uint32_t size = le32(f.data() + at + 4);
@@ -90,7 +99,8 @@ inline bool loadWav(PcmSource& s, const std::string& path) {
         const size_t avail = f.size() - at - 8;
         if (!std::memcmp(f.data() + at, "fmt ", 4) && size >= 16 && avail >= 16) {
             const uint32_t channels = le16(body + 2), bits = le16(body + 14);
-            s.info = StreamInfo{0, 0, static_cast<int32_t>(le32(body + 4)), channels == 2 ? 1 : 0, bits == 16 ? 1 : 0};
+            s.info = StreamInfo{0, 0, static_cast<int32_t>(le32(body + 4)), channels == 2 ? 1 : 0,
+                                bits == 16 ? 1 : 0};
             haveFormat = true;
         } else if (!std::memcmp(f.data() + at, "data", 4) && haveFormat) {
             s.pcm.assign(body, body + (size < avail ? size : avail));

@@ -1,18 +1,22 @@
 // The WAV writer's header from a StreamInfo, the sizes patched in at close and the
 // suggested file name.
+#include "output/wav_header.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "output/wav_header.h"
-
 using namespace quorbel;
 
 namespace {
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint32_t le16(const uint8_t* p) {
+    return p[0] | p[1] << 8;
+}
 
 TEST(WavHeader, FieldsFollowTheTrackFormat) {
     struct Row {

@@ -1,8 +1,9 @@
 // The WAV file writer driven the way the engine drives it, with the file-name prompt
 // replaced: header and samples on disk, cancel, retry, pause, and engine commands posted
 // while a modal prompt runs.
-#include <gtest/gtest.h>
+#include "output/wav_writer_win.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 #include "engine/module_registry.h"
 #include "output/pcm_source.h"
-#include "output/wav_writer_win.h"
 
 using namespace quorbel;
 using namespace quorbel::test;
@@ -38,7 +38,9 @@ int scriptedPrompt(char* name, uint32_t capacity) {
 }
 
 std::string gActivePath;
-void activePath(char* path, uint32_t capacity) { lstrcpynA(path, gActivePath.c_str(), static_cast<int>(capacity)); }
+void activePath(char* path, uint32_t capacity) {
+    lstrcpynA(path, gActivePath.c_str(), static_cast<int>(capacity));
+}
 
 std::string tempFolder() {
     char dir[MAX_PATH];
@@ -149,7 +151,8 @@ TEST(WavWriter, AnEqualisedTrackReachesTheFileThroughTheStage) {
     constexpr size_t kDelayBytes = 256 * 4;
     ASSERT_EQ(f.size(), 46 + src.pcm.size());
     EXPECT_EQ(le32(&f[42]), src.pcm.size());
-    EXPECT_TRUE(std::all_of(f.begin() + 46, f.begin() + 46 + kDelayBytes, [](unsigned char b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(f.begin() + 46, f.begin() + 46 + kDelayBytes, [](unsigned char b) { return b == 0; }));
     EXPECT_TRUE(std::equal(f.begin() + 46 + kDelayBytes, f.end(), src.pcm.begin()));
     DeleteFileA(path.c_str());
     RemoveDirectoryA(dir.c_str());
@@ -217,7 +220,9 @@ DWORD gWriterThread = 0;
 char* gOpenText = nullptr;
 
 // A modal loop on the writer's thread, like the save dialog's.
-void modalBox() { MessageBoxA(nullptr, "choose", kBoxCaption, MB_OK); }
+void modalBox() {
+    MessageBoxA(nullptr, "choose", kBoxCaption, MB_OK);
+}
 
 // From another thread: once the box is up, post commands to the writer's thread, then
 // close the box with a posted message, which the modal loop takes only after the commands.
@@ -262,7 +267,9 @@ TEST(WavWriter, CommandsPostedWhileThePromptIsOpenAreHandledInOrderAfterIt) {
         UINT message;
         WPARAM wParam;
         LPARAM lParam;
-    } expected[] = {{kCmdStop, 0, 0}, {kCmdOpen, reinterpret_cast<WPARAM>(gOpenText), 0}, {kCmdEcho, 301, 7},
+    } expected[] = {{kCmdStop, 0, 0},
+                    {kCmdOpen, reinterpret_cast<WPARAM>(gOpenText), 0},
+                    {kCmdEcho, 301, 7},
                     {kCmdQuit, 0, 0}};
     std::vector<MSG> got;
     while (PeekMessageA(&m, reinterpret_cast<HWND>(-1), 0x8001, 0x800F, PM_REMOVE)) got.push_back(m);

@@ -1,7 +1,6 @@
 // The wave-out output driven the way the engine drives it, against the wave mapper under
 // Wine (PulseAudio null sink): whole tracks, empty deliveries, flush, refilter, no device.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <vector>
@@ -27,7 +26,8 @@ struct RecordingStage {
         stage = EqualiserStage{.setup = [](EqualiserStage*, int32_t, int32_t) {},
                                .release = [](EqualiserStage*) {},
                                .setBands = [](EqualiserStage*, const EqualiserSettings*, int* c) { *c = 0; },
-                               .process = onProcess, .state = this};
+                               .process = onProcess,
+                               .state = this};
     }
     static void onProcess(EqualiserStage* st, void* data, uint32_t bytes) {
         auto* self = static_cast<RecordingStage*>(st->state);
