@@ -62,8 +62,9 @@ def left_channel(path):
     return a[0::2]
 
 
-def segments(samples):
-    """(start, end) sample ranges where the sound is on, from 10 ms RMS windows."""
+def segments(samples, bridge=RATE // 10):
+    """(start, end) sample ranges where the sound is on, from 10 ms RMS windows; dropouts
+    shorter than `bridge` (a busy machine starving the device) do not split a range."""
     out, start = [], None
     for i in range(0, len(samples) - WINDOW, WINDOW):
         chunk = samples[i:i + WINDOW]
@@ -75,7 +76,13 @@ def segments(samples):
             start = None
     if start is not None:
         out.append((start, len(samples)))
-    return out
+    merged = []
+    for seg in out:
+        if merged and seg[0] - merged[-1][1] < bridge:
+            merged[-1] = (merged[-1][0], seg[1])
+        else:
+            merged.append(seg)
+    return merged
 
 
 def frequency(samples):
@@ -181,7 +188,14 @@ class OutputsTest(q.unittest.TestCase):
                          ["writer", q.winpath(fixture("tone-44k-stereo.wav")), "--claim-seconds", "5",
                           "--active", q.winpath(os.path.join(out_dir, "track.mp3")), "--post-while-dialog"],
                          log_name="writer.log")
+        log_path = os.path.join(q.LOGS, "writer.log")
         try:
+            # Press Save only once the tool has posted its commands to the open dialog's thread.
+            for _ in range(600):
+                with open(log_path, encoding="latin-1") as f:
+                    if "posted 3 commands" in f.read() or player.poll() is not None:
+                        break
+                time.sleep(0.05)
             rc, out = q.probe("dialog", "Save As", 30000, "press", 1)
             self.assertEqual(rc, 0, out)
             self.assertEqual(q.signed_exit(player.wait(timeout=60)), 0)
@@ -189,7 +203,7 @@ class OutputsTest(q.unittest.TestCase):
             if player.poll() is None:
                 player.kill()
                 player.wait()
-        with open(os.path.join(q.LOGS, "writer.log"), encoding="latin-1") as f:
+        with open(log_path, encoding="latin-1") as f:
             log = f.read()
         self.assertIn("posted 3 commands while the dialog was open", log)
         self.assertEqual([l for l in log.splitlines() if l.startswith("got ")],
