@@ -85,10 +85,17 @@ def segments(samples, bridge=RATE // 10):
     return merged
 
 
-def frequency(samples):
-    """Rising zero crossings per second."""
-    rises = sum(1 for a, b in zip(samples, samples[1:]) if a < 0 <= b)
-    return rises * RATE / max(len(samples), 1)
+def frequency(samples, window=RATE // 10):
+    """Median over 100 ms windows of the rate of rising zero crossings, so that a dropout
+    in one window does not move the result."""
+    rates = []
+    for at in range(0, len(samples) - window + 1, window):
+        chunk = samples[at:at + window]
+        rises = [i for i in range(1, len(chunk)) if chunk[i - 1] < 0 <= chunk[i]]
+        if len(rises) >= 3:
+            rates.append((len(rises) - 1) * RATE / (rises[-1] - rises[0]))
+    rates.sort()
+    return rates[len(rates) // 2] if rates else 0
 
 
 def peak(samples):
