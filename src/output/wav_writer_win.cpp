@@ -45,11 +45,21 @@ WriterState* stateOf(OutputModule* out) {
 
 thread_local std::vector<MSG>* tHeld = nullptr;
 
+BOOL CALLBACK cancelDialog(HWND w, LPARAM) {
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::strcmp(cls, "#32770") == 0) PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
 LRESULT CALLBACK holdEngineCommands(int code, WPARAM removing, LPARAM lParam) {
     auto* m = reinterpret_cast<MSG*>(lParam);
     if (code == HC_ACTION && removing == PM_REMOVE && tHeld && !m->hwnd &&
         m->message >= kEngineCommandFirst && m->message <= kEngineCommandLast) {
         tHeld->push_back(*m);  // its heap payload travels with it
+        // The engine is asked to end (the player is closing): cancel the dialog rather than
+        // leave the engine to be ended forcibly while it waits for the user.
+        if (m->message == ENGCMD_QUIT) EnumThreadWindows(GetCurrentThreadId(), cancelDialog, 0);
         m->message = WM_NULL;
         m->wParam = 0;
         m->lParam = 0;

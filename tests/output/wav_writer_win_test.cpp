@@ -290,4 +290,52 @@ TEST(WavWriter, CommandsPostedWhileThePromptIsOpenAreHandledInOrderAfterIt) {
     RemoveDirectoryA(dir.c_str());
 }
 
+// Closing the player while the dialog is open: ENGCMD_QUIT cancels the prompt, and the
+// commands still reach the engine after it.
+DWORD WINAPI postQuitWhileOpen(void*) {
+    HWND box = nullptr;
+    for (int i = 0; i < 400 && !box; ++i) {
+        box = FindWindowA("#32770", kBoxCaption);
+        if (!box) Sleep(25);
+    }
+    if (!box) return 1;
+    PostThreadMessageA(gWriterThread, kCmdStop, 0, 0);
+    PostThreadMessageA(gWriterThread, kCmdQuit, 0, 0);
+    return 0;
+}
+
+int gBoxAnswer = 0;
+void modalBoxAnswer() {
+    gBoxAnswer = MessageBoxA(nullptr, "choose", kBoxCaption, MB_OKCANCEL);
+}
+
+int answeringPrompt(char* name, uint32_t capacity) {
+    modalBoxAnswer();
+    if (gBoxAnswer != IDOK) return 0;
+    return scriptedPrompt(name, capacity);
+}
+
+TEST(WavWriter, QuitWhileThePromptIsOpenCancelsItAndStillReachesTheEngine) {
+    Writer w;
+    setWavFilePrompt(answeringPrompt);
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    gWriterThread = GetCurrentThreadId();
+    HANDLE poster = CreateThread(nullptr, 0, postQuitWhileOpen, nullptr, 0, nullptr);
+    PcmSource src;
+    tone(src, {1, 0, 44100, 1, 1}, 4000);
+    w.open(src);
+    w.out.pump(&w.out);  // returns only because the box was cancelled
+    WaitForSingleObject(poster, INFINITE);
+    DWORD posterResult = 1;
+    GetExitCodeThread(poster, &posterResult);
+    CloseHandle(poster);
+    ASSERT_EQ(posterResult, 0u) << "the modal prompt never appeared";
+    EXPECT_EQ(gBoxAnswer, IDCANCEL);
+    EXPECT_EQ(src.decodeCalls, 0);
+    std::vector<UINT> got;
+    while (PeekMessageA(&m, reinterpret_cast<HWND>(-1), 0x8001, 0x800F, PM_REMOVE)) got.push_back(m.message);
+    EXPECT_EQ(got, (std::vector<UINT>{kCmdStop, kCmdQuit}));
+}
+
 }  // namespace
