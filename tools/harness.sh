@@ -44,6 +44,11 @@ PA
   export QUORBEL_SINK=quorbel_null
   for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
   pactl info >/dev/null 2>&1 || { harness_log "PulseAudio did not start, see $QUORBEL_LOGS/pulseaudio.log"; return 1; }
+  # A silent stream keeps the null sink running: its monitor loses a second or two of
+  # sound each time it wakes from idle, which recordings would miss.
+  pacat --playback --rate=44100 --channels=2 --format=s16le --latency-msec=20 /dev/zero \
+    >"$QUORBEL_LOGS/pacat-keeper.log" 2>&1 &
+  harness_pids+=($!)
 
   if [ ! -f "$WINEPREFIX/.quorbel-ready" ]; then
     harness_log "Wine: creating the test prefix (once)"

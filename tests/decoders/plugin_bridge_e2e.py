@@ -56,7 +56,7 @@ def loud_span(samples, quiet=1000):
 
 
 def wait_until_recording(path, guard=10.0):
-    """parecord can take longer than the recorder's pause to connect: wait until silence
+    """The recorder can take longer than its pause to connect: wait until silence
     is actually being written, so the start of the tone is not lost."""
     end = time.time() + guard
     while time.time() < end:
@@ -81,8 +81,8 @@ class PluginBridgeSinkTest(q.unittest.TestCase):
     def test_tone_file_reaches_the_sink(self):
         exe = os.path.join(q.BUILD, "plugin_bridge", "play", "plugin_bridge_play.exe")
         rec = os.path.join(q.LOGS, "plugin-bridge-tone.wav")
-        with q.Recorder(rec):
-            wait_until_recording(rec)
+        with q.Recorder(rec) as recorder:
+            wait_until_recording(recorder.raw)
             rc, out = q.run(exe, ["--gtest_filter=PluginSink.*"], timeout=120, log_name="plugin-bridge-sink.log")
         self.assertEqual(rc, 0, out)
         self.assertIn("[  PASSED  ] 1 test", out)

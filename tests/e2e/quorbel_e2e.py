@@ -71,27 +71,40 @@ def signed_exit(rc):
 
 
 class Recorder:
-    """Records the null sink's monitor to a WAV file while the block runs."""
+    """Records the null sink's monitor while the block runs, as raw PCM with parec wrapped
+    in a WAV file at the end: parecord's own WAV output loses most of a short recording
+    when it is interrupted. The harness keeps a silent stream on the sink, so the monitor
+    is already running when a recording starts."""
+
+    RATE = 44100
 
     def __init__(self, path):
         self.path = path
-        self.proc = None
+        self.raw = path + ".raw"
 
     def __enter__(self):
+        self.file = open(self.raw, "wb")
         self.proc = subprocess.Popen(
-            ["parecord", "--device=%s.monitor" % SINK, "--file-format=wav",
-             "--rate=44100", "--channels=2", "--format=s16le", self.path],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.3)
+            ["parec", "--device=%s.monitor" % SINK, "--rate=%d" % self.RATE, "--channels=2",
+             "--format=s16le", "--latency-msec=20"], stdout=self.file, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
         return self
 
     def __exit__(self, *exc):
+        time.sleep(0.5)  # the sink's own latency
         self.proc.send_signal(signal.SIGINT)
         try:
             self.proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+        self.file.close()
+        with open(self.raw, "rb") as f, wave.open(self.path, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(self.RATE)
+            w.writeframes(f.read())
+        os.remove(self.raw)
 
 
 def peak_level(path):

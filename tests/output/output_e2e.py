@@ -16,37 +16,7 @@ LOUD = 1000                     # RMS above this counts as sound
 TONE_PEAK = 16384               # the fixtures are sine tones at half scale
 
 
-class Recorder:
-    """Records the sink's monitor as raw PCM with parec and wraps it in a WAV file at the end.
-    parecord's WAV output loses most of a short recording when it is interrupted."""
-
-    def __init__(self, path):
-        self.path = path
-        self.raw = path + ".raw"
-
-    def __enter__(self):
-        self.file = open(self.raw, "wb")
-        self.proc = subprocess.Popen(
-            ["parec", "--device=%s.monitor" % q.SINK, "--rate=44100", "--channels=2",
-             "--format=s16le", "--latency-msec=20"], stdout=self.file, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-        return self
-
-    def __exit__(self, *exc):
-        time.sleep(0.5)  # the sink's own latency
-        self.proc.send_signal(signal.SIGINT)
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        self.file.close()
-        with open(self.raw, "rb") as f, wave.open(self.path, "wb") as w:
-            w.setnchannels(2)
-            w.setsampwidth(2)
-            w.setframerate(RATE)
-            w.writeframes(f.read())
-        os.remove(self.raw)
+Recorder = q.Recorder
 
 
 def fixture(name):
@@ -107,20 +77,6 @@ def seconds(n):
 
 
 class OutputsTest(q.unittest.TestCase):
-    # The null sink loses a second or two of its monitor after it wakes from idle: silence
-    # keeps it running for the whole class, and the first seconds of it are let pass.
-    @classmethod
-    def setUpClass(cls):
-        cls.keeper = subprocess.Popen(
-            ["pacat", "--playback", "--rate=44100", "--channels=2", "--format=s16le",
-             "--latency-msec=20", "/dev/zero"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(3)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.keeper.kill()
-        cls.keeper.wait()
-
     def play(self, name, fixture_name, *steps, through="engine"):
         """Plays on wave-out through the engine thread, or with through="waveout" by driving
         the output's slots directly; returns the recording's left channel and the log."""
