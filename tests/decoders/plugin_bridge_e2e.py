@@ -102,11 +102,10 @@ class PluginBridgeSinkTest(q.unittest.TestCase):
         self.assertAlmostEqual(peak_l, LEVEL, delta=LEVEL * 0.05)
         self.assertAlmostEqual(peak_r, LEVEL / 2, delta=LEVEL * 0.05)
         # Bit-exact: the sink got the plug-in's very samples, both channels, not an
-        # approximation. A loaded machine makes the sound server drop a few milliseconds here
-        # and there, so one unbroken half second is what is asked; chance cannot give that.
+        # approximation (a loaded machine may still drop a little, so a run is taken).
         exact = longest_exact_run(left, right) / rate
         print("longest sample-exact stretch %.2f s" % exact)
-        self.assertGreater(exact, 0.5)
+        self.assertGreater(exact, 2.0)
 
 
 if __name__ == "__main__":
