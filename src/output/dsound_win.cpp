@@ -1,9 +1,349 @@
-// DirectSound output. Placeholder until the device code lands: silent, always drained.
+// DirectSound output: one looping 65536-byte secondary buffer refilled up to the play
+// cursor, woken by a 20 ms multimedia timer whose tick also silences already-played bytes.
+#include "output/dsound_win.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
 #include "engine/module_registry.h"
-#include "output/null_output_win.h"
+#include "output/dsound_ring.h"
 
 namespace quorbel {
+namespace {
 
-void initDirectSoundOutput(OutputModule* out) { initSilentOutput(out, "DirectSound Plugout"); }
+constexpr UINT kTickMs = 20;
+constexpr UINT kTickResolutionMs = 10;
+constexpr DWORD kBufferFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+
+std::atomic<HWND> gWindow{nullptr};
+std::atomic<DirectSoundCreateFn> gCreate{nullptr};
+
+class CriticalSectionGuard {
+public:
+    explicit CriticalSectionGuard(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
+    ~CriticalSectionGuard() { LeaveCriticalSection(&cs_); }
+    CriticalSectionGuard(const CriticalSectionGuard&) = delete;
+    CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
+
+private:
+    CRITICAL_SECTION& cs_;
+};
+
+template <class T>
+void releaseCom(T*& p) {
+    if (p) p->Release();
+    p = nullptr;
+}
+
+// Everything the timer's thread touches (buffer, running, ring) is under `lock`; the
+// engine thread holds it only for short copies, never across decode.
+struct DsoundState {
+    explicit DsoundState(uint32_t blockAlign) : ring(blockAlign) { InitializeCriticalSection(&lock); }
+    ~DsoundState() { DeleteCriticalSection(&lock); }
+
+    IDirectSound* device = nullptr;
+    IDirectSoundBuffer* buffer = nullptr;
+    WAVEFORMATEX format{};
+    uint8_t silence = 0;  // 0x80 for 8-bit unsigned samples
+    HANDLE wake = nullptr;
+    UINT timer = 0;       // engine thread only
+    bool running = false;
+    CRITICAL_SECTION lock;
+    DsoundRing ring;
+    uint8_t scratch[kDsoundBufferBytes] = {};
+};
+
+DsoundState* stateOf(const OutputModule* out) { return static_cast<DsoundState*>(out->state); }
+
+// Writes `bytes` at `offset` (wrapping), copied from `from` or, when it is null, silence.
+bool fillBuffer(DsoundState* s, uint32_t offset, const uint8_t* from, uint32_t bytes) {
+    if (bytes == 0) return true;
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    if (FAILED(s->buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2, 0))) return false;
+    if (from) {
+        std::memcpy(p1, from, n1);
+        if (p2) std::memcpy(p2, from + n1, n2);
+    } else {
+        std::memset(p1, s->silence, n1);
+        if (p2) std::memset(p2, s->silence, n2);
+    }
+    return SUCCEEDED(s->buffer->Unlock(p1, n1, p2, n2));
+}
+
+bool silenceStale(DsoundState* s) {
+    RingSpan spans[2];
+    int count = s->ring.staleSpans(spans);
+    for (int i = 0; i < count; ++i) {
+        if (!fillBuffer(s, spans[i].offset, nullptr, spans[i].bytes)) return false;
+    }
+    return true;
+}
+
+// The timer's thread: besides waking the engine, keep every byte the cursor has passed
+// silent, so that a decoder that stalls (even inside one decode call) is heard as silence
+// instead of the buffer's last lap over and over.
+void CALLBACK onTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* s = reinterpret_cast<DsoundState*>(user);
+    {
+        CriticalSectionGuard guard(s->lock);
+        DWORD play = 0, write = 0;
+        if (s->buffer && s->running && SUCCEEDED(s->buffer->GetCurrentPosition(&play, &write))) {
+            s->ring.observe(play, write, true);
+            silenceStale(s);
+        }
+    }
+    SetEvent(s->wake);
+}
+
+void startTimer(DsoundState* s) {
+    if (s->timer) return;
+    s->timer = timeSetEvent(kTickMs, kTickResolutionMs, onTick, reinterpret_cast<DWORD_PTR>(s),
+                            TIME_PERIODIC | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS);
+}
+
+// Never under `lock`: killing waits for a tick in progress, which may be waiting for it.
+void stopTimer(DsoundState* s) {
+    if (!s->timer) return;
+    timeKillEvent(s->timer);
+    s->timer = 0;
+}
+
+// A device call failed: from now on the output behaves as one without a device.
+void dropDevice(DsoundState* s) {
+    stopTimer(s);
+    CriticalSectionGuard guard(s->lock);
+    s->running = false;
+    releaseCom(s->buffer);
+    releaseCom(s->device);
+}
+
+bool createDevice(DsoundState* s) {
+    DirectSoundCreateFn create = gCreate.load();
+    if (!create) create = DirectSoundCreate;
+    if (FAILED(create(nullptr, &s->device, nullptr)) || !s->device) return false;
+    HWND window = gWindow.load();
+    if (!window) window = GetDesktopWindow();
+    if (FAILED(s->device->SetCooperativeLevel(window, DSSCL_NORMAL))) return false;
+    DSBUFFERDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = kBufferFlags;
+    desc.dwBufferBytes = kDsoundBufferBytes;
+    desc.lpwfxFormat = &s->format;
+    if (FAILED(s->device->CreateSoundBuffer(&desc, &s->buffer, nullptr)) || !s->buffer) return false;
+    return fillBuffer(s, 0, nullptr, kDsoundBufferBytes);
+}
+
+int dsOpen(OutputModule* out, const StreamInfo* info, EqualiserStage* stage) {
+    out->wakeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    out->stage = stage;
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = info->stereo == 1 ? 2 : 1;
+    f.wBitsPerSample = info->sixteenBit == 1 ? 16 : 8;
+    f.nBlockAlign = static_cast<WORD>(f.wBitsPerSample * f.nChannels / 8);
+    f.nSamplesPerSec = static_cast<DWORD>(info->sampleRate);
+    f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+    auto* s = new (std::nothrow) DsoundState(f.nBlockAlign);
+    out->state = s;
+    if (!s) return 0;
+    s->format = f;
+    s->silence = f.wBitsPerSample == 8 ? 0x80 : 0;
+    s->wake = out->wakeEvent;
+    if (!createDevice(s)) {
+        dropDevice(s);
+        return 0;
+    }
+    return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL) ? 1 : 0;
+}
+
+void dsClose(OutputModule* out) {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    if (DsoundState* s = stateOf(out)) {
+        stopTimer(s);  // before the buffer and the event it uses go
+        if (s->buffer) s->buffer->Stop();
+        releaseCom(s->buffer);
+        releaseCom(s->device);
+        delete s;
+    }
+    out->state = nullptr;
+    if (out->wakeEvent) CloseHandle(out->wakeEvent);
+    out->wakeEvent = nullptr;
+}
+
+void dsPump(OutputModule* out) {
+    DsoundState* s = stateOf(out);
+    if (!s || !s->buffer || !out->decoder) return;
+    RingSpan span{};
+    {
+        CriticalSectionGuard guard(s->lock);
+        DWORD play = 0, write = 0;
+        if (FAILED(s->buffer->GetCurrentPosition(&play, &write))) {
+            play = write = 0;
+        }
+        s->ring.observe(play, write, s->running);
+        span = s->ring.nextWrite(write, s->running);
+    }
+    if (span.bytes) {
+        // Decode with the lock released: a stream may wait seconds for data, and the tick
+        // must keep silencing meanwhile.
+        DecoderModule* decoder = out->decoder;
+        uint8_t* landing = s->scratch + span.offset;
+        uint32_t delivered = span.bytes;
+        int more = decoder->decode(decoder, landing, &delivered);
+        if (delivered > span.bytes) delivered = span.bytes;
+        if (delivered && out->stage) out->stage->process(out->stage, landing, delivered);
+        bool ok = true;
+        {
+            CriticalSectionGuard guard(s->lock);
+            DWORD play = 0, write = 0;
+            if (SUCCEEDED(s->buffer->GetCurrentPosition(&play, &write))) {
+                s->ring.observe(play, write, s->running);
+            }
+            RingSpan dest[2];
+            uint32_t accepted = 0;
+            int count = s->ring.place(write, delivered, dest, &accepted);
+            const uint8_t* from = landing;
+            for (int i = 0; i < count && ok; ++i) {
+                ok = fillBuffer(s, dest[i].offset, from, dest[i].bytes);
+                from += dest[i].bytes;
+            }
+            s->ring.wrote(accepted);
+            ok = ok && silenceStale(s);
+        }
+        if (!more) {
+            decoder->close(decoder);
+            out->decoder = nullptr;
+        }
+        if (!ok) {
+            dropDevice(s);
+            return;
+        }
+    }
+    bool start = false;
+    {
+        CriticalSectionGuard guard(s->lock);
+        s->ring.resetDrain();
+        if (!s->running) {
+            s->running = true;
+            start = true;
+            s->buffer->Play(0, 0, DSBPLAY_LOOPING);
+        }
+    }
+    if (start) startTimer(s);
+}
+
+void dsSetPause(OutputModule* out, int paused) {
+    DsoundState* s = stateOf(out);
+    if (!s || !s->buffer) return;
+    if (paused == 0) {
+        {
+            CriticalSectionGuard guard(s->lock);
+            s->running = true;
+            s->buffer->Play(0, 0, DSBPLAY_LOOPING);
+        }
+        startTimer(s);
+        return;
+    }
+    {
+        CriticalSectionGuard guard(s->lock);
+        s->running = false;
+        s->buffer->Stop();
+    }
+    stopTimer(s);
+}
+
+int dsIsDrained(OutputModule* out) {
+    DsoundState* s = stateOf(out);
+    if (!s || !s->buffer) return 1;
+    bool ok = true;
+    bool drained = false;
+    {
+        CriticalSectionGuard guard(s->lock);
+        if (s->ring.writePos() < 0) return 1;
+        s->ring.markDrainStart();
+        if (out->decoder) return 0;
+        DWORD play = 0, write = 0;
+        if (FAILED(s->buffer->GetCurrentPosition(&play, &write))) return 1;
+        s->ring.observe(play, write, s->running);
+        RingSpan tail = s->ring.tailSilence();
+        ok = fillBuffer(s, tail.offset, nullptr, tail.bytes);
+        s->ring.wrote(tail.bytes);
+        drained = s->ring.drainedAt(play);
+    }
+    if (!ok) {
+        dropDevice(s);
+        return 1;
+    }
+    return drained ? 1 : 0;
+}
+
+void dsFlush(OutputModule* out) {
+    DsoundState* s = stateOf(out);
+    if (!s || !s->buffer) return;
+    bool ok = true;
+    {
+        CriticalSectionGuard guard(s->lock);
+        s->running = false;
+        s->buffer->Stop();
+        DWORD play = 0, write = 0;
+        if (FAILED(s->buffer->GetCurrentPosition(&play, &write))) play = 0;
+        s->ring.flush(play);
+        // What was queued is discarded as silence, so a late refill can never play it.
+        ok = fillBuffer(s, 0, nullptr, kDsoundBufferBytes);
+    }
+    stopTimer(s);
+    if (!ok) dropDevice(s);
+}
+
+void dsSetVolume(OutputModule* out, int percent) {
+    DsoundState* s = stateOf(out);
+    if (!s || !s->buffer) return;
+    CriticalSectionGuard guard(s->lock);
+    s->buffer->SetVolume(dsoundVolume(percent));
+}
+
+}  // namespace
+
+void setDirectSoundWindow(HWND window) { gWindow.store(window); }
+
+void setDirectSoundCreate(DirectSoundCreateFn create) { gCreate.store(create); }
+
+int viewDirectSound(const OutputModule* out, DirectSoundView* view, uint8_t* contents) {
+    *view = DirectSoundView{};
+    DsoundState* s = stateOf(out);
+    if (!s) return 0;
+    CriticalSectionGuard guard(s->lock);
+    view->hasDevice = s->buffer != nullptr;
+    view->running = s->running;
+    view->timerActive = s->timer != 0;
+    view->writePos = s->ring.writePos();
+    view->queued = s->ring.queued();
+    view->format = s->format;
+    if (!s->buffer) return 0;
+    s->buffer->GetCurrentPosition(&view->playCursor, &view->writeCursor);
+    s->buffer->GetVolume(&view->volume);
+    view->caps.dwSize = sizeof view->caps;
+    s->buffer->GetCaps(&view->caps);
+    if (contents) {
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        DWORD n1 = 0, n2 = 0;
+        if (SUCCEEDED(s->buffer->Lock(0, kDsoundBufferBytes, &p1, &n1, &p2, &n2, 0))) {
+            std::memcpy(contents, p1, n1);
+            s->buffer->Unlock(p1, n1, p2, n2);
+        }
+    }
+    return 1;
+}
+
+void initDirectSoundOutput(OutputModule* out) {
+    *out = OutputModule{.open = dsOpen, .close = dsClose, .pump = dsPump, .setPause = dsSetPause,
+                        .isDrained = dsIsDrained, .flush = dsFlush, .refilter = nullptr,
+                        .setVolume = dsSetVolume, .decoder = nullptr, .wakeEvent = nullptr,
+                        .name = "DirectSound Plugout", .stage = nullptr, .state = nullptr};
+}
 
 }  // namespace quorbel
