@@ -23,6 +23,8 @@ void DsoundRing::observe(uint32_t play, uint32_t write, bool running) {
 RingSpan DsoundRing::nextWrite(uint32_t writeCursor, bool running) {
     if (writePos_ < 0) {
         writePos_ = 0;
+        // Already playing silence: the device has fetched up to its write cursor.
+        if (running) moveToWriteCursor(writeCursor);
     } else if (starved_) {
         moveToWriteCursor(writeCursor);
     }
@@ -30,14 +32,14 @@ RingSpan DsoundRing::nextWrite(uint32_t writeCursor, bool running) {
     if (!running && n > kDsoundStartBytes) n = kDsoundStartBytes;
     uint32_t room = kDsoundBufferBytes - static_cast<uint32_t>(writePos_);
     if (n > room) n = room;
-    return {static_cast<uint32_t>(writePos_), n};
+    return {static_cast<uint32_t>(writePos_), n - n % blockAlign_};
 }
 
 int DsoundRing::place(uint32_t writeCursor, uint32_t bytes, RingSpan out[2], uint32_t* accepted) {
     if (writePos_ < 0) writePos_ = 0;
     if (starved_) moveToWriteCursor(writeCursor);
     uint32_t room = kDsoundBufferBytes - queued_;
-    *accepted = bytes < room ? bytes : room;
+    *accepted = bytes < room ? bytes : room - room % blockAlign_;
     return spansFrom(static_cast<uint32_t>(writePos_), *accepted, out);
 }
 
@@ -69,7 +71,8 @@ RingSpan DsoundRing::tailSilence() const {
     uint32_t at = writePos_ < 0 ? 0 : static_cast<uint32_t>(writePos_);
     uint32_t n = kDsoundBufferBytes - queued_;
     uint32_t room = kDsoundBufferBytes - at;
-    return {at, n < room ? n : room};
+    if (n > room) n = room;
+    return {at, n - n % blockAlign_};  // writePos stays on a frame for a track that joins later
 }
 
 bool DsoundRing::drainedAt(uint32_t play) {
@@ -80,10 +83,19 @@ bool DsoundRing::drainedAt(uint32_t play) {
     } else {
         lastPlay_ = static_cast<int32_t>(play);
     }
-    return drained_ && static_cast<int64_t>(play) > drainStart_;
+    // Then a little more silence, so that closing the device does not cut what its
+    // pipeline still holds behind the cursor.
+    if (settled_ >= 0) {
+        settled_ += ringDistance(settleCursor_, play);
+    } else if (drained_ && static_cast<int64_t>(play) > drainStart_) {
+        settled_ = 0;
+    }
+    settleCursor_ = play;
+    return settled_ >= static_cast<int64_t>(tailMargin_);
 }
 
 void DsoundRing::resetDrain() {
+    settled_ = -1;
     drained_ = false;
     drainStart_ = -1;
     lastPlay_ = -1;

@@ -29,7 +29,10 @@ constexpr uint32_t ringDistance(uint32_t from, uint32_t to) {
 // timer's thread share it under the output's lock). Offsets are bytes in the buffer.
 class DsoundRing {
 public:
-    explicit DsoundRing(uint32_t blockAlign) : blockAlign_(blockAlign ? blockAlign : 1) {}
+    // `tailMargin`: bytes of silence that must play after the end of the data before the
+    // tail counts as drained (the device's pipeline still holds sound behind the cursor).
+    explicit DsoundRing(uint32_t blockAlign, uint32_t tailMargin = 0)
+        : blockAlign_(blockAlign ? blockAlign : 1), tailMargin_(tailMargin) {}
 
     int32_t writePos() const { return writePos_; }  // -1 until the first write
     uint32_t queued() const { return queued_; }      // written and not yet played
@@ -71,6 +74,9 @@ private:
     void moveToWriteCursor(uint32_t writeCursor);
 
     uint32_t blockAlign_;
+    uint32_t tailMargin_;
+    int64_t settled_ = -1;  // silence played since the drain rule held, -1 before
+    uint32_t settleCursor_ = 0;
     int32_t writePos_ = -1;
     uint32_t queued_ = 0;
     uint32_t cursor_ = 0;  // play cursor at the last look

@@ -14,6 +14,7 @@ namespace {
 
 constexpr UINT kTickMs = 20;
 constexpr UINT kTickResolutionMs = 10;
+constexpr DWORD kTailMarginDivisor = 10;  // 100 ms of silence after the drain rule holds
 constexpr DWORD kBufferFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
 
 std::atomic<HWND> gWindow{nullptr};
@@ -39,7 +40,9 @@ void releaseCom(T*& p) {
 // Everything the timer's thread touches (buffer, running, ring) is under `lock`; the
 // engine thread holds it only for short copies, never across decode.
 struct DsoundState {
-    explicit DsoundState(uint32_t blockAlign) : ring(blockAlign) { InitializeCriticalSection(&lock); }
+    DsoundState(uint32_t blockAlign, uint32_t tailMargin) : ring(blockAlign, tailMargin) {
+        InitializeCriticalSection(&lock);
+    }
     ~DsoundState() { DeleteCriticalSection(&lock); }
 
     IDirectSound* device = nullptr;
@@ -49,6 +52,7 @@ struct DsoundState {
     HANDLE wake = nullptr;
     UINT timer = 0;       // engine thread only
     bool running = false;
+    bool paused = false;  // engine thread only
     CRITICAL_SECTION lock;
     DsoundRing ring;
     uint8_t scratch[kDsoundBufferBytes] = {};
@@ -146,7 +150,8 @@ int dsOpen(OutputModule* out, const StreamInfo* info, EqualiserStage* stage) {
     f.nBlockAlign = static_cast<WORD>(f.wBitsPerSample * f.nChannels / 8);
     f.nSamplesPerSec = static_cast<DWORD>(info->sampleRate);
     f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
-    auto* s = new (std::nothrow) DsoundState(f.nBlockAlign);
+    uint32_t margin = f.nAvgBytesPerSec / kTailMarginDivisor;
+    auto* s = new (std::nothrow) DsoundState(f.nBlockAlign, margin - margin % f.nBlockAlign);
     out->state = s;
     if (!s) return 0;
     s->format = f;
@@ -175,7 +180,9 @@ void dsClose(OutputModule* out) {
 
 void dsPump(OutputModule* out) {
     DsoundState* s = stateOf(out);
-    if (!s || !s->buffer || !out->decoder) return;
+    // While paused nothing is decoded and nothing restarts the buffer, also when a tick
+    // from before the pause left the wake event set.
+    if (!s || !s->buffer || !out->decoder || s->paused) return;
     RingSpan span{};
     {
         CriticalSectionGuard guard(s->lock);
@@ -189,11 +196,19 @@ void dsPump(OutputModule* out) {
     if (span.bytes) {
         // Decode with the lock released: a stream may wait seconds for data, and the tick
         // must keep silencing meanwhile.
+        // A decoder may deliver a frame at a time: ask again until the room is filled, it
+        // has nothing now, or its stream ends.
         DecoderModule* decoder = out->decoder;
         uint8_t* landing = s->scratch + span.offset;
-        uint32_t delivered = span.bytes;
-        int more = decoder->decode(decoder, landing, &delivered);
-        if (delivered > span.bytes) delivered = span.bytes;
+        uint32_t delivered = 0;
+        int more = 1;
+        while (more && delivered < span.bytes) {
+            uint32_t got = span.bytes - delivered;
+            more = decoder->decode(decoder, landing + delivered, &got);
+            if (got > span.bytes - delivered) got = span.bytes - delivered;
+            delivered += got;
+            if (got == 0) break;
+        }
         if (delivered && out->stage) out->stage->process(out->stage, landing, delivered);
         bool ok = true;
         {
@@ -238,6 +253,7 @@ void dsPump(OutputModule* out) {
 void dsSetPause(OutputModule* out, int paused) {
     DsoundState* s = stateOf(out);
     if (!s || !s->buffer) return;
+    s->paused = paused != 0;
     if (paused == 0) {
         {
             CriticalSectionGuard guard(s->lock);

@@ -183,6 +183,11 @@ TEST(DirectSoundOutput, PauseHoldsTheCursorAndResumeMovesItOn) {
         EXPECT_FALSE(held.timerActive);
         Sleep(200);
         EXPECT_EQ(viewOf(f.out).playCursor, held.playCursor);
+        // A wake left over from before the pause must not decode or restart the buffer.
+        int calls = f.source.calls;
+        f.out.pump(&f.out);
+        EXPECT_EQ(f.source.calls, calls);
+        EXPECT_FALSE(viewOf(f.out).running);
         f.out.setPause(&f.out, 0);
         DirectSoundView resumed = viewOf(f.out);
         EXPECT_TRUE(resumed.running);
