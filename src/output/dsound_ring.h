@@ -28,15 +28,15 @@ constexpr uint32_t ringDistance(uint32_t from, uint32_t to) {
 // Owned by one output; the caller serialises every call (the engine thread and the
 // timer's thread share it under the output's lock). Offsets are bytes in the buffer.
 class DsoundRing {
-public:
+  public:
     // `tailMargin`: bytes of silence that must play after the end of the data before the
     // tail counts as drained (the device's pipeline still holds sound behind the cursor).
     explicit DsoundRing(uint32_t blockAlign, uint32_t tailMargin = 0)
         : blockAlign_(blockAlign ? blockAlign : 1), tailMargin_(tailMargin) {}
 
     int32_t writePos() const { return writePos_; }  // -1 until the first write
-    uint32_t queued() const { return queued_; }      // written and not yet played
-    bool starved() const { return starved_; }        // the cursor ran past the last write
+    uint32_t queued() const { return queued_; }     // written and not yet played
+    bool starved() const { return starved_; }       // the cursor ran past the last write
 
     // Accounts for the cursors' movement since they were last seen; call it each time
     // they are read. Assumes less than one lap between two looks. While the buffer runs,
@@ -64,12 +64,12 @@ public:
     void flush(uint32_t play);
 
     // The drain rule for the tail of a track, in isDrained's order.
-    void markDrainStart();      // first check after the stream ended
-    RingSpan tailSilence() const;  // silence to append now, up to the cursor, not across the end
+    void markDrainStart();          // first check after the stream ended
+    RingSpan tailSilence() const;   // silence to append now, up to the cursor, not across the end
     bool drainedAt(uint32_t play);  // after the tail silence was written
-    void resetDrain();          // new data arrived
+    void resetDrain();              // new data arrived
 
-private:
+  private:
     int spansFrom(uint32_t offset, uint32_t bytes, RingSpan out[2]) const;
     void moveToWriteCursor(uint32_t writeCursor);
 

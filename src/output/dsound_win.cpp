@@ -21,13 +21,13 @@ std::atomic<HWND> gWindow{nullptr};
 std::atomic<DirectSoundCreateFn> gCreate{nullptr};
 
 class CriticalSectionGuard {
-public:
+  public:
     explicit CriticalSectionGuard(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
     ~CriticalSectionGuard() { LeaveCriticalSection(&cs_); }
     CriticalSectionGuard(const CriticalSectionGuard&) = delete;
     CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
 
-private:
+  private:
     CRITICAL_SECTION& cs_;
 };
 
@@ -50,7 +50,7 @@ struct DsoundState {
     WAVEFORMATEX format{};
     uint8_t silence = 0;  // 0x80 for 8-bit unsigned samples
     HANDLE wake = nullptr;
-    UINT timer = 0;       // engine thread only
+    UINT timer = 0;  // engine thread only
     bool running = false;
     bool paused = false;  // engine thread only
     CRITICAL_SECTION lock;
@@ -58,7 +58,9 @@ struct DsoundState {
     uint8_t scratch[kDsoundBufferBytes] = {};
 };
 
-DsoundState* stateOf(const OutputModule* out) { return static_cast<DsoundState*>(out->state); }
+DsoundState* stateOf(const OutputModule* out) {
+    return static_cast<DsoundState*>(out->state);
+}
 
 // Writes `bytes` at `offset` (wrapping), copied from `from` or, when it is null, silence.
 bool fillBuffer(DsoundState* s, uint32_t offset, const uint8_t* from, uint32_t bytes) {
@@ -323,9 +325,13 @@ void dsSetVolume(OutputModule* out, int percent) {
 
 }  // namespace
 
-void setDirectSoundWindow(HWND window) { gWindow.store(window); }
+void setDirectSoundWindow(HWND window) {
+    gWindow.store(window);
+}
 
-void setDirectSoundCreate(DirectSoundCreateFn create) { gCreate.store(create); }
+void setDirectSoundCreate(DirectSoundCreateFn create) {
+    gCreate.store(create);
+}
 
 int viewDirectSound(const OutputModule* out, DirectSoundView* view, uint8_t* contents) {
     *view = DirectSoundView{};
@@ -356,10 +362,19 @@ int viewDirectSound(const OutputModule* out, DirectSoundView* view, uint8_t* con
 }
 
 void initDirectSoundOutput(OutputModule* out) {
-    *out = OutputModule{.open = dsOpen, .close = dsClose, .pump = dsPump, .setPause = dsSetPause,
-                        .isDrained = dsIsDrained, .flush = dsFlush, .refilter = nullptr,
-                        .setVolume = dsSetVolume, .decoder = nullptr, .wakeEvent = nullptr,
-                        .name = "DirectSound Plugout", .stage = nullptr, .state = nullptr};
+    *out = OutputModule{.open = dsOpen,
+                        .close = dsClose,
+                        .pump = dsPump,
+                        .setPause = dsSetPause,
+                        .isDrained = dsIsDrained,
+                        .flush = dsFlush,
+                        .refilter = nullptr,
+                        .setVolume = dsSetVolume,
+                        .decoder = nullptr,
+                        .wakeEvent = nullptr,
+                        .name = "DirectSound Plugout",
+                        .stage = nullptr,
+                        .state = nullptr};
 }
 
 }  // namespace quorbel

@@ -2,10 +2,9 @@
 // function that creates the device (so tests can make it fail), and a read-only view.
 #pragma once
 
-#include <windows.h>
-
-#include <mmsystem.h>  // WAVEFORMATEX, which dsound.h needs
 #include <dsound.h>
+#include <mmsystem.h>  // WAVEFORMATEX, which dsound.h needs
+#include <windows.h>
 
 #include <cstdint>
 
@@ -26,11 +25,11 @@ struct DirectSoundView {
     bool hasDevice;
     bool running;
     bool timerActive;
-    int32_t writePos;      // -1 before the first write
-    uint32_t queued;       // bytes written and not yet played
+    int32_t writePos;  // -1 before the first write
+    uint32_t queued;   // bytes written and not yet played
     DWORD playCursor;
     DWORD writeCursor;
-    LONG volume;           // hundredths of a decibel
+    LONG volume;  // hundredths of a decibel
     DSBCAPS caps;
     WAVEFORMATEX format;
 };

@@ -2,9 +2,8 @@
 // channel is a ramp that encodes the position, a counting stage, and an engine-like loop.
 #pragma once
 
-#include <windows.h>
-
 #include <objbase.h>
+#include <windows.h>
 
 #include <cmath>
 #include <cstdint>
@@ -26,13 +25,13 @@ constexpr double kRampLow = -30000.0, kRampHigh = 30000.0;
 // 8-bit mono carries the tone alone.
 struct ToneSource {
     StreamInfo info{0, 1411, 44100, 1, 1};
-    uint64_t frames = 0;       // length of this decoder's stream
-    uint64_t rampFrom = 0;     // frame of the ramp this stream starts at
-    uint64_t rampFrames = 0;   // whole ramp (0 = frames)
-    uint32_t chunk = 0;        // most bytes one decode call delivers (0 = as asked)
+    uint64_t frames = 0;                 // length of this decoder's stream
+    uint64_t rampFrom = 0;               // frame of the ramp this stream starts at
+    uint64_t rampFrames = 0;             // whole ramp (0 = frames)
+    uint32_t chunk = 0;                  // most bytes one decode call delivers (0 = as asked)
     uint64_t stallAtFrame = UINT64_MAX;  // the first decode call at or past it...
-    DWORD stallMs = 0;                    // ...blocks this long before delivering
-    bool stallEmpty = false;              // deliver nothing (but go on) during the stall instead
+    DWORD stallMs = 0;                   // ...blocks this long before delivering
+    bool stallEmpty = false;             // deliver nothing (but go on) during the stall instead
     // Observations.
     uint64_t frame = 0;
     int calls = 0;
@@ -60,7 +59,9 @@ struct ToneSource {
     }
 };
 
-inline ToneSource& sourceOf(DecoderModule* m) { return *static_cast<ToneSource*>(m->state); }
+inline ToneSource& sourceOf(DecoderModule* m) {
+    return *static_cast<ToneSource*>(m->state);
+}
 
 inline int toneDecode(DecoderModule* m, void* buffer, uint32_t* bytes) {
     ToneSource& s = sourceOf(m);
@@ -91,23 +92,35 @@ inline int toneDecode(DecoderModule* m, void* buffer, uint32_t* bytes) {
     return s.frame < s.frames ? 1 : 0;
 }
 
-inline void toneClose(DecoderModule* m) { sourceOf(m).closed = true; }
+inline void toneClose(DecoderModule* m) {
+    sourceOf(m).closed = true;
+}
 inline void toneSeek(DecoderModule* m, int32_t num, int32_t den) {
     ToneSource& s = sourceOf(m);
     if (den > 0) s.frame = s.frames * static_cast<uint64_t>(num) / static_cast<uint64_t>(den);
 }
-inline void toneInfo(DecoderModule* m, StreamInfo* out) { *out = sourceOf(m).info; }
+inline void toneInfo(DecoderModule* m, StreamInfo* out) {
+    *out = sourceOf(m).info;
+}
 inline int tonePosition(DecoderModule* m) {
     ToneSource& s = sourceOf(m);
     return static_cast<int>(s.frame / static_cast<uint64_t>(s.info.sampleRate));
 }
 inline void toneShutdown(DecoderModule*) {}
-inline int toneOpen(DecoderModule*, const char*, uintptr_t, NotifyWindow) { return 1; }
+inline int toneOpen(DecoderModule*, const char*, uintptr_t, NotifyWindow) {
+    return 1;
+}
 
 inline DecoderModule toneDecoder(ToneSource* source) {
-    return DecoderModule{.shutdown = toneShutdown, .open = toneOpen, .close = toneClose,
-                         .seek = toneSeek, .getInfo = toneInfo, .decode = toneDecode,
-                         .getPosition = tonePosition, .state = source, .extensions = nullptr};
+    return DecoderModule{.shutdown = toneShutdown,
+                         .open = toneOpen,
+                         .close = toneClose,
+                         .seek = toneSeek,
+                         .getInfo = toneInfo,
+                         .decode = toneDecode,
+                         .getPosition = tonePosition,
+                         .state = source,
+                         .extensions = nullptr};
 }
 
 // Counts what passes through process, leaving it unchanged.
@@ -116,13 +129,18 @@ struct StageCount {
 };
 inline void stageSetup(EqualiserStage*, int32_t, int32_t) {}
 inline void stageRelease(EqualiserStage*) {}
-inline void stageBands(EqualiserStage*, const EqualiserSettings*, int* changed) { *changed = 0; }
+inline void stageBands(EqualiserStage*, const EqualiserSettings*, int* changed) {
+    *changed = 0;
+}
 inline void stageProcess(EqualiserStage* st, void*, uint32_t bytes) {
     static_cast<StageCount*>(st->state)->bytes += bytes;
 }
 inline EqualiserStage countingStage(StageCount* count) {
-    return EqualiserStage{.setup = stageSetup, .release = stageRelease, .setBands = stageBands,
-                          .process = stageProcess, .state = count};
+    return EqualiserStage{.setup = stageSetup,
+                          .release = stageRelease,
+                          .setBands = stageBands,
+                          .process = stageProcess,
+                          .state = count};
 }
 
 // The engine thread's part for one output, on a thread of the test: component runtime,

@@ -1,12 +1,12 @@
 // The DirectSound output's buffer bookkeeping against a simulated looping device: what
 // the device fetches must be the decoded frames in order, once each, with only silence
 // between them, through stalls, short deliveries, a flush and the drain at the end.
+#include "output/dsound_ring.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "output/dsound_ring.h"
 
 using namespace quorbel;
 
@@ -16,8 +16,8 @@ TEST(DsoundVolume, HundredthsOfADecibelFollowTheCubeOfTheAttenuation) {
     struct Row {
         int percent;
         int32_t hundredths;
-    } rows[] = {{100, 0}, {99, 0}, {90, -10}, {75, -156}, {50, -1250}, {1, -9702}, {0, -10000},
-                {-5, -10000}, {250, 0}};
+    } rows[] = {{100, 0},   {99, 0},     {90, -10},    {75, -156}, {50, -1250},
+                {1, -9702}, {0, -10000}, {-5, -10000}, {250, 0}};
     for (const Row& r : rows) EXPECT_EQ(dsoundVolume(r.percent), r.hundredths) << r.percent;
 }
 
@@ -28,15 +28,15 @@ constexpr uint32_t kLead = 1764;  // the device fetches this far ahead of its pl
 
 struct Script {
     const char* name;
-    uint32_t chunk;        // most bytes one decode call delivers (0 = all it is asked)
-    int stallCall;         // this decode call blocks...
-    int stallTicks;        // ...while the device plays this many ticks
+    uint32_t chunk;          // most bytes one decode call delivers (0 = all it is asked)
+    int stallCall;           // this decode call blocks...
+    int stallTicks;          // ...while the device plays this many ticks
     int emptyFrom, emptyTo;  // decode calls in [from, to) deliver nothing
-    int flushAtCall;       // before this pump: flush and skip the decoder ahead
+    int flushAtCall;         // before this pump: flush and skip the decoder ahead
 };
 
 class SimulatedDevice {
-public:
+  public:
     explicit SimulatedDevice(const Script& script) : script_(script), ring_(kFrame) {}
 
     // Runs until the drain rule reports the end; returns the counters heard, silence removed.
@@ -57,7 +57,7 @@ public:
     uint32_t ticksAfterLastSound() const { return ticksSinceSound_; }
     uint32_t skippedTo() const { return skippedTo_; }
 
-private:
+  private:
     void fetch(uint32_t from, uint32_t bytes) {
         for (uint32_t i = 0; i < bytes; i += kFrame) {
             uint32_t v;
@@ -209,7 +209,7 @@ TEST(DsoundRing, DrainWaitsForTheWrapAndThenTheEndOfTheData) {
         uint32_t play;
         bool drained;
     } steps[] = {{1000, false}, {1000, false}, {30000, false}, {60000, false},
-                 {500, false}, {999, false}, {1004, true}};
+                 {500, false},  {999, false},  {1004, true}};
     for (const Step& st : steps) {
         ring.observe(st.play, (st.play + 1764) % kDsoundBufferBytes, true);
         ring.wrote(ring.tailSilence().bytes);

@@ -2,6 +2,8 @@
 // buffer it makes, what each pump asks for, flush, pause, volume, no device, the drain,
 // and a switch to the wave-out output and back. DirectSoundPlay.DISABLED_Scenario plays
 // one scenario for dsound_e2e.py, which records the sound server meanwhile.
+#include "output/dsound_win.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include "engine/module_registry.h"
 #include "output/dsound_fakes.h"
 #include "output/dsound_ring.h"
-#include "output/dsound_win.h"
 
 using namespace quorbel;
 using namespace quorbel::testing;
@@ -62,7 +63,8 @@ struct Fixture {
     EqualiserStage stage;
     OutputModule out;
 
-    explicit Fixture(ToneSource s) : source(s), decoder(toneDecoder(&source)), stage(countingStage(&counted)) {
+    explicit Fixture(ToneSource s)
+        : source(s), decoder(toneDecoder(&source)), stage(countingStage(&counted)) {
         initDirectSoundOutput(&out);
         out.decoder = &decoder;
     }
