@@ -2,9 +2,11 @@
 // function that creates the device (so tests can make it fail), and a read-only view.
 #pragma once
 
-#include <dsound.h>
-#include <mmsystem.h>  // WAVEFORMATEX, which dsound.h needs
 #include <windows.h>
+
+#include <mmsystem.h>  // WAVEFORMATEX, which dsound.h needs
+
+#include <dsound.h>
 
 #include <cstdint>
 
