@@ -2,11 +2,11 @@
 // function that creates the device (so tests can make it fail), and a read-only view.
 #pragma once
 
+// clang-format off: dsound.h needs WAVEFORMATEX from mmsystem.h, which needs windows.h
 #include <windows.h>
-
-#include <mmsystem.h>  // WAVEFORMATEX, which dsound.h needs
-
+#include <mmsystem.h>
 #include <dsound.h>
+// clang-format on
 
 #include <cstdint>
 

@@ -2,8 +2,10 @@
 // channel is a ramp that encodes the position, a counting stage, and an engine-like loop.
 #pragma once
 
-#include <objbase.h>
+// clang-format off: objbase.h needs windows.h first
 #include <windows.h>
+#include <objbase.h>
+// clang-format on
 
 #include <cmath>
 #include <cstdint>
