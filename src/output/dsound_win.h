@@ -2,7 +2,8 @@
 // function that creates the device (so tests can make it fail), and a read-only view.
 #pragma once
 
-// clang-format off: dsound.h needs WAVEFORMATEX from mmsystem.h, which needs windows.h
+// dsound.h needs WAVEFORMATEX from mmsystem.h, which needs windows.h.
+// clang-format off
 #include <windows.h>
 #include <mmsystem.h>
 #include <dsound.h>

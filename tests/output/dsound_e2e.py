@@ -7,6 +7,7 @@ Tolerances: durations within 15 ms (5 ms analysis windows), frequency within 1 H
 level within 3 %.
 """
 import array
+import math
 import os
 import time
 import wave
@@ -140,7 +141,41 @@ def play(scenario):
     return Take(path)
 
 
-class DirectSoundPlayback(q.unittest.TestCase):
+def write_ramp_wav(path, frames, ramp_from, ramp_frames_total):
+    """The fake decoder's signal as a 44100 Hz 16-bit stereo WAV: the tone on the left,
+    the part of the position ramp from `ramp_from` on the right."""
+    pcm = array.array("h")
+    for f in range(frames):
+        t = f / RATE
+        pcm.append(int(round(TONE_LEVEL * math.sin(2 * math.pi * 440.0 * t))))
+        pcm.append(int(round(RAMP_LOW + (RAMP_HIGH - RAMP_LOW) * (ramp_from + f) / ramp_frames_total)))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(pcm.tobytes())
+    return q.winpath(path)
+
+
+def play_engine(scenario, tracks):
+    """Runs the engine quorbel.exe starts over WAV files, recording meanwhile."""
+    path = os.path.join(q.LOGS, "dsound-%s.wav" % scenario)
+    env = {"QUORBEL_DSOUND_SCENARIO": scenario}
+    for i, track in enumerate(tracks):
+        env["QUORBEL_DSOUND_WAV%d" % (i + 1)] = track
+    with Recorder(path):
+        rc, log = q.run(q.exe("dsound_engine_win_test.exe"),
+                        ["--gtest_also_run_disabled_tests", "--gtest_filter=DirectSoundEngine.DISABLED_Scenario"],
+                        timeout=90, log_name="dsound-%s.log" % scenario, env=env)
+        time.sleep(0.4)
+    if rc != 0:
+        raise AssertionError("scenario %s failed:\n%s" % (scenario, log))
+    return Take(path)
+
+
+class RecordingCase(q.unittest.TestCase):
+    """Keeps the sink ready for recordings; checks shared by the cases below."""
+
     @classmethod
     def setUpClass(cls):
         # A silent low-latency stream keeps the null sink rendering in small blocks, so the
@@ -169,6 +204,11 @@ class DirectSoundPlayback(q.unittest.TestCase):
         for skipped in across:  # the edges of a silence are known to one window each
             self.assertLess(skipped, 0.012, "%s: sound lost across a silence" % what)
         return t.positions(total)
+
+
+
+class DirectSoundPlayback(RecordingCase):
+    """The output driven slot by slot by a test thread, as the engine drives it."""
 
     def test_tone_has_its_frequency_level_and_length_and_silence_around_it(self):
         t = play("tone")
@@ -249,6 +289,40 @@ class DirectSoundPlayback(q.unittest.TestCase):
         self.assertEqual(back, 0, "the track went back")
         self.assertEqual(jumps + len(across), 1, "one step forward, at the switch")
         self.assertGreater(t.positions(132300)[-1][1], 2.97)
+
+
+class DirectSoundThroughTheEngine(RecordingCase):
+    """The engine quorbel.exe starts, with its WAV decoder and its default output."""
+
+    def setUp(self):
+        self.folder = os.path.join(q.BUILD, "e2e", "dsound")
+        os.makedirs(self.folder, exist_ok=True)
+
+    def test_a_list_of_two_wav_tracks_plays_gaplessly_and_drains(self):
+        half = 66150
+        tracks = [write_ramp_wav(os.path.join(self.folder, "first.wav"), half, 0, 2 * half),
+                  write_ramp_wav(os.path.join(self.folder, "second.wav"), half, half, 2 * half)]
+        t = play_engine("engine-list", tracks)
+        (a, b), = t.segments(merge=DOWNSTREAM)
+        self.assertSeconds(t.sound_seconds(), 3.0)
+        track = self.assertContinuous(t, 2 * half, "engine list")
+        self.assertLess(track[0][1], 0.02)
+        self.assertGreater(track[-1][1], 2.97)
+        join = [i for i, p in track if p >= 1.5][0] // WINDOW
+        for seconds, ends in t.gaps():
+            self.assertGreater(abs(ends - join) * WINDOW / RATE, 0.05, "a silence at the join")
+        self.assertLess(t.quiet_outside(a, b), QUIET)
+
+    def test_a_seek_jumps_to_two_thirds_without_queued_sound(self):
+        tracks = [write_ramp_wav(os.path.join(self.folder, "seek.wav"), 132300, 0, 132300)]
+        t = play_engine("engine-seek", tracks)
+        back, jumps, across = t.steps(132300)
+        self.assertEqual(back, 0, "queued audio played after the seek")
+        self.assertEqual(jumps + len(across), 1, "one jump, at the seek")
+        track = t.positions(132300)
+        at = [k for k in range(1, len(track)) if track[k][1] - track[k - 1][1] > 0.1][0]
+        self.assertAlmostEqual(track[at][1], 2.0, delta=0.03, msg="the seek lands at two thirds")
+        self.assertGreater(track[-1][1], 2.97)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 // channel is a ramp that encodes the position, a counting stage, and an engine-like loop.
 #pragma once
 
-// clang-format off: objbase.h needs windows.h first
+// objbase.h needs windows.h first.
+// clang-format off
 #include <windows.h>
 #include <objbase.h>
 // clang-format on
