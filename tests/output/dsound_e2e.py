@@ -324,6 +324,17 @@ class DirectSoundThroughTheEngine(RecordingCase):
         self.assertAlmostEqual(track[at][1], 2.0, delta=0.03, msg="the seek lands at two thirds")
         self.assertGreater(track[-1][1], 2.97)
 
+    def test_switching_to_the_wave_output_and_back_continues_the_track(self):
+        tracks = [write_ramp_wav(os.path.join(self.folder, "switch.wav"), 132300, 0, 132300)]
+        t = play_engine("engine-switch", tracks)
+        back, jumps, across = t.steps(132300)
+        self.assertEqual(back, 0, "the track went back")
+        # What the old device had queued is lost: one step forward; the new device's start
+        # may add a silence that skips nothing.
+        skips = jumps + sum(1 for skipped in across if skipped > 0.012)
+        self.assertEqual(skips, 1, "one step forward, at the switch")
+        self.assertGreater(t.positions(132300)[-1][1], 2.97, "the track played to its end")
+
 
 if __name__ == "__main__":
     q.main()

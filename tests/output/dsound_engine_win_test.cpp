@@ -25,6 +25,7 @@ constexpr DWORD kHangGuardMs = 60000;  // only ends a scenario that would otherw
 struct StateSink {
     HWND hwnd = CreateWindowExA(0, "STATIC", "notes", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     std::vector<int> states;
+    int echoes = 0;
     DWORD start = GetTickCount();
 
     ~StateSink() { DestroyWindow(hwnd); }
@@ -32,6 +33,8 @@ struct StateSink {
     void take(const MSG& m) {
         if (m.hwnd == hwnd && m.message == ENGNOTE_STATE) {
             states.push_back(static_cast<int>(m.wParam));
+        } else if (m.hwnd == hwnd && m.message == ENGNOTE_ECHO) {
+            ++echoes;
         } else if (m.hwnd == hwnd && (m.message == ENGNOTE_INFO || m.message == ENGNOTE_OUTPUT_NAME)) {
             heapFree(reinterpret_cast<void*>(m.wParam));  // ours from the moment it was posted
         } else {
@@ -65,9 +68,22 @@ std::vector<std::string> tracksFromEnvironment() {
     return tracks;
 }
 
+// The options dialog's way: the setting first, then the command. An echo shows when the
+// engine has read the setting, so that the next change cannot overtake it.
+void switchOutput(EngineHandle* engine, StateSink& sink, int index) {
+    settings().Outputmode = index;
+    postEngineCommand(engine, ENGCMD_SWITCH_OUTPUT, 0, 0);
+    int echoes = sink.echoes;
+    postEngineCommand(engine, ENGCMD_ECHO, 0, 0);
+    ASSERT_TRUE(sink.until([&] { return sink.echoes > echoes; }));
+}
+
+enum class MidTrack { nothing, seek, switchOutputs };
+
 // Plays the tracks in a row as the player does: the next one on STATE_FINISHED, the end
-// of the list with ENGCMD_STOP_WHEN_DRAINED. `seekAt` > 0 seeks to two thirds then.
-void playList(const std::vector<std::string>& tracks, double seekAt) {
+// of the list with ENGCMD_STOP_WHEN_DRAINED. One second in, `act` seeks to two thirds or
+// switches to the wave output and back.
+void playList(const std::vector<std::string>& tracks, MidTrack act) {
     ASSERT_FALSE(tracks.empty());
     StateSink sink;
     settings().Outputmode = kOutputDirectSound;
@@ -76,9 +92,13 @@ void playList(const std::vector<std::string>& tracks, double seekAt) {
     postEngineCommand(engine, ENGCMD_STOP, 0, 0);
     postEngineOpen(engine, tracks[0].c_str());
     postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
-    if (seekAt > 0) {
-        ASSERT_TRUE(sink.until([&] { return sink.seconds() >= seekAt; }));
-        postEngineCommand(engine, ENGCMD_SEEK, 2, 3);
+    if (act != MidTrack::nothing) {
+        ASSERT_TRUE(sink.until([&] { return sink.seconds() >= 1.0; }));
+    }
+    if (act == MidTrack::seek) postEngineCommand(engine, ENGCMD_SEEK, 2, 3);
+    if (act == MidTrack::switchOutputs) {
+        switchOutput(engine, sink, kOutputWaveMapper);
+        switchOutput(engine, sink, kOutputDirectSound);
     }
     for (size_t i = 1; i < tracks.size(); ++i) {
         ASSERT_TRUE(sink.until([&] { return sink.count(STATE_FINISHED) >= static_cast<int>(i); }));
@@ -98,9 +118,11 @@ TEST(DirectSoundEngine, DISABLED_Scenario) {
     ASSERT_NE(name, nullptr);
     std::string scenario = name;
     if (scenario == "engine-list") {
-        playList(tracksFromEnvironment(), 0);
+        playList(tracksFromEnvironment(), MidTrack::nothing);
     } else if (scenario == "engine-seek") {
-        playList(tracksFromEnvironment(), 1.0);
+        playList(tracksFromEnvironment(), MidTrack::seek);
+    } else if (scenario == "engine-switch") {
+        playList(tracksFromEnvironment(), MidTrack::switchOutputs);
     } else {
         FAIL() << "no scenario " << scenario;
     }
