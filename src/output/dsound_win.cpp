@@ -189,17 +189,14 @@ void dsPump(OutputModule* out) {
     {
         CriticalSectionGuard guard(s->lock);
         DWORD play = 0, write = 0;
-        if (FAILED(s->buffer->GetCurrentPosition(&play, &write))) {
-            play = write = 0;
-        }
+        if (FAILED(s->buffer->GetCurrentPosition(&play, &write))) return;  // try again next wake
         s->ring.observe(play, write, s->running);
         span = s->ring.nextWrite(write, s->running);
     }
     if (span.bytes) {
         // Decode with the lock released: a stream may wait seconds for data, and the tick
-        // must keep silencing meanwhile.
-        // A decoder may deliver a frame at a time: ask again until the room is filled, it
-        // has nothing now, or its stream ends.
+        // must keep silencing meanwhile. A decoder may deliver a frame at a time: ask again
+        // until the room is filled, it has nothing now, or its stream ends.
         DecoderModule* decoder = out->decoder;
         uint8_t* landing = s->scratch + span.offset;
         uint32_t delivered = 0;
@@ -218,6 +215,8 @@ void dsPump(OutputModule* out) {
             DWORD play = 0, write = 0;
             if (SUCCEEDED(s->buffer->GetCurrentPosition(&play, &write))) {
                 s->ring.observe(play, write, s->running);
+            } else {
+                write = static_cast<DWORD>(s->ring.writePos());  // no news: stay where we are
             }
             RingSpan dest[2];
             uint32_t accepted = 0;
