@@ -24,6 +24,7 @@ BLOCK = 441                  # 10 ms blocks for the position track
 # Wine's mixer thread now and then feeds the sound server late, which plays a few ms of
 # silence without losing anything; silences shorter than this are not the output's.
 DOWNSTREAM = 0.03
+ACROSS_TOLERANCE = 0.012     # the edges of a silence are known to a window each
 
 
 class Take:
@@ -115,6 +116,12 @@ def ramp_frames(level, total_frames):
     return (level - RAMP_LOW) / (RAMP_HIGH - RAMP_LOW) * total_frames
 
 
+def skips(jumps, across):
+    """Places where source was skipped: jumps inside runs of tone, and silences across
+    which more was skipped than their edges can hide (a silence alone skips nothing)."""
+    return jumps + sum(1 for skipped in across if skipped > ACROSS_TOLERANCE)
+
+
 class Recorder(q.Recorder):
     """The harness's recorder with a short record latency: with the default one the
     monitor hands over large blocks, and the last is lost when recording stops."""
@@ -201,8 +208,8 @@ class RecordingCase(q.unittest.TestCase):
         back, jumps, across = t.steps(total)
         self.assertEqual(back, 0, "%s: sound heard again" % what)
         self.assertEqual(jumps, 0, "%s: sound lost" % what)
-        for skipped in across:  # the edges of a silence are known to one window each
-            self.assertLess(skipped, 0.012, "%s: sound lost across a silence" % what)
+        for skipped in across:
+            self.assertLess(skipped, ACROSS_TOLERANCE, "%s: sound lost across a silence" % what)
         return t.positions(total)
 
 
@@ -249,9 +256,9 @@ class DirectSoundPlayback(RecordingCase):
 
     def test_seek_with_flush_jumps_without_playing_what_was_queued(self):
         t = play("seek")
-        back, jumps, _ = t.steps(132300)
+        back, jumps, across = t.steps(132300)
         self.assertEqual(back, 0, "queued audio played after the flush")
-        self.assertEqual(jumps, 1, "one jump, at the seek")
+        self.assertEqual(skips(jumps, across), 1, "one jump, at the seek")
         track = t.positions(132300)
         at = [k for k in range(1, len(track)) if track[k][1] - track[k - 1][1] > 0.1][0]
         self.assertLess(track[at - 1][1], 1.6)
@@ -287,7 +294,7 @@ class DirectSoundPlayback(RecordingCase):
         t = play("switch")
         back, jumps, across = t.steps(132300)
         self.assertEqual(back, 0, "the track went back")
-        self.assertEqual(jumps + len(across), 1, "one step forward, at the switch")
+        self.assertEqual(skips(jumps, across), 1, "one step forward, at the switch")
         self.assertGreater(t.positions(132300)[-1][1], 2.97)
 
 
@@ -318,7 +325,7 @@ class DirectSoundThroughTheEngine(RecordingCase):
         t = play_engine("engine-seek", tracks)
         back, jumps, across = t.steps(132300)
         self.assertEqual(back, 0, "queued audio played after the seek")
-        self.assertEqual(jumps + len(across), 1, "one jump, at the seek")
+        self.assertEqual(skips(jumps, across), 1, "one jump, at the seek")
         track = t.positions(132300)
         at = [k for k in range(1, len(track)) if track[k][1] - track[k - 1][1] > 0.1][0]
         self.assertAlmostEqual(track[at][1], 2.0, delta=0.03, msg="the seek lands at two thirds")
@@ -329,10 +336,8 @@ class DirectSoundThroughTheEngine(RecordingCase):
         t = play_engine("engine-switch", tracks)
         back, jumps, across = t.steps(132300)
         self.assertEqual(back, 0, "the track went back")
-        # What the old device had queued is lost: one step forward; the new device's start
-        # may add a silence that skips nothing.
-        skips = jumps + sum(1 for skipped in across if skipped > 0.012)
-        self.assertEqual(skips, 1, "one step forward, at the switch")
+        # What the old device had queued is lost: one step forward.
+        self.assertEqual(skips(jumps, across), 1, "one step forward, at the switch")
         self.assertGreater(t.positions(132300)[-1][1], 2.97, "the track played to its end")
 
 
