@@ -135,8 +135,8 @@ class Recorder(q.Recorder):
         return self
 
 
-def play(scenario):
-    path = os.path.join(q.LOGS, "dsound-%s.wav" % scenario)
+def play(scenario, take=None):
+    path = os.path.join(q.LOGS, "dsound-%s.wav" % (take or scenario))
     with Recorder(path):
         rc, log = q.run(q.exe("dsound_win_test.exe"),
                         ["--gtest_also_run_disabled_tests", "--gtest_filter=DirectSoundPlay.DISABLED_Scenario"],
@@ -193,7 +193,7 @@ class RecordingCase(q.unittest.TestCase):
              "--format=s16le"], stdin=open("/dev/zero", "rb"), stdout=q.subprocess.DEVNULL,
             stderr=q.subprocess.DEVNULL)
         time.sleep(0.3)
-        play("tone8")
+        play("tone8", take="warm-up")
 
     @classmethod
     def tearDownClass(cls):
