@@ -199,6 +199,9 @@ class RecordingCase(q.unittest.TestCase):
     def tearDownClass(cls):
         cls.keeper.terminate()
         cls.keeper.wait()
+        # The sink needs a moment back at its idle pace, or the next test's first take
+        # (at the default record latency) loses its start.
+        time.sleep(3)
 
     def assertSeconds(self, got, want, tol=0.015, what="duration"):
         self.assertAlmostEqual(got, want, delta=tol, msg="%s %.3f s, want %.3f s" % (what, got, want))
