@@ -106,9 +106,10 @@ class Take:
         return (sum(v * v for v in x) / max(len(x), 1)) ** 0.5
 
     def quiet_outside(self, a, b):
-        """Loudest sample before window a and after window b, on either channel."""
-        before = [abs(v) for ch in (self.left, self.right) for v in ch[: a * WINDOW]]
-        after = [abs(v) for ch in (self.left, self.right) for v in ch[(b + 1) * WINDOW:]]
+        """Loudest sample before window a and after window b, on either channel; the
+        window on each side is left out, since the tone may begin or end inside it."""
+        before = [abs(v) for ch in (self.left, self.right) for v in ch[: max(a - 1, 0) * WINDOW]]
+        after = [abs(v) for ch in (self.left, self.right) for v in ch[(b + 2) * WINDOW:]]
         return max(before + after + [0])
 
 
