@@ -94,9 +94,12 @@ class Take:
         return back, jumps, across
 
     def frequency(self, a, b):
+        """From the median period between rising zero crossings (interpolated), which a
+        hiccup of a few ms downstream cannot shift."""
         x = self.left[a * WINDOW:(b + 1) * WINDOW]
-        crossings = sum(1 for i in range(1, len(x)) if (x[i - 1] < 0) != (x[i] < 0))
-        return crossings / 2 / (len(x) / RATE)
+        rising = [i - 1 + x[i - 1] / (x[i - 1] - x[i]) for i in range(1, len(x)) if x[i - 1] < 0 <= x[i]]
+        periods = sorted(q1 - q0 for q0, q1 in zip(rising, rising[1:]))
+        return RATE / periods[len(periods) // 2] if periods else 0.0
 
     def peak(self, a, b):
         return max((abs(v) for v in self.left[a * WINDOW:(b + 1) * WINDOW]), default=0)
