@@ -126,22 +126,9 @@ def skips(jumps, across):
     return jumps + sum(1 for skipped in across if skipped > ACROSS_TOLERANCE)
 
 
-class Recorder(q.Recorder):
-    """The harness's recorder with a short record latency: with the default one the
-    monitor hands over large blocks, and the last is lost when recording stops."""
-
-    def __enter__(self):
-        self.proc = q.subprocess.Popen(
-            ["parecord", "--device=%s.monitor" % q.SINK, "--file-format=wav", "--latency-msec=20",
-             "--rate=44100", "--channels=2", "--format=s16le", self.path],
-            stdout=q.subprocess.DEVNULL, stderr=q.subprocess.DEVNULL)
-        time.sleep(0.5)
-        return self
-
-
-def play(scenario, take=None):
-    path = os.path.join(q.LOGS, "dsound-%s.wav" % (take or scenario))
-    with Recorder(path):
+def play(scenario):
+    path = os.path.join(q.LOGS, "dsound-%s.wav" % scenario)
+    with q.Recorder(path):
         rc, log = q.run(q.exe("dsound_win_test.exe"),
                         ["--gtest_also_run_disabled_tests", "--gtest_filter=DirectSoundPlay.DISABLED_Scenario"],
                         timeout=60, log_name="dsound-%s.log" % scenario,
@@ -174,7 +161,7 @@ def play_engine(scenario, tracks):
     env = {"QUORBEL_DSOUND_SCENARIO": scenario}
     for i, track in enumerate(tracks):
         env["QUORBEL_DSOUND_WAV%d" % (i + 1)] = track
-    with Recorder(path):
+    with q.Recorder(path):
         rc, log = q.run(q.exe("dsound_engine_win_test.exe"),
                         ["--gtest_also_run_disabled_tests", "--gtest_filter=DirectSoundEngine.DISABLED_Scenario"],
                         timeout=90, log_name="dsound-%s.log" % scenario, env=env)
@@ -185,27 +172,7 @@ def play_engine(scenario, tracks):
 
 
 class RecordingCase(q.unittest.TestCase):
-    """Keeps the sink ready for recordings; checks shared by the cases below."""
-
-    @classmethod
-    def setUpClass(cls):
-        # A silent low-latency stream keeps the null sink rendering in small blocks, so the
-        # monitor hears each stream from its first frame; the first take after start-up
-        # is still unreliable, so one is made and thrown away.
-        cls.keeper = q.subprocess.Popen(
-            ["pacat", "--playback", "--raw", "--latency-msec=10", "--rate=44100", "--channels=2",
-             "--format=s16le"], stdin=open("/dev/zero", "rb"), stdout=q.subprocess.DEVNULL,
-            stderr=q.subprocess.DEVNULL)
-        time.sleep(0.3)
-        play("tone8", take="warm-up")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.keeper.terminate()
-        cls.keeper.wait()
-        # The sink needs a moment back at its idle pace, or the next test's first take
-        # (at the default record latency) loses its start.
-        time.sleep(3)
+    """Checks shared by the cases below."""
 
     def assertSeconds(self, got, want, tol=0.015, what="duration"):
         self.assertAlmostEqual(got, want, delta=tol, msg="%s %.3f s, want %.3f s" % (what, got, want))
