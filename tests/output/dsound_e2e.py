@@ -177,6 +177,15 @@ class RecordingCase(q.unittest.TestCase):
     def assertSeconds(self, got, want, tol=0.015, what="duration"):
         self.assertAlmostEqual(got, want, delta=tol, msg="%s %.3f s, want %.3f s" % (what, got, want))
 
+    def check_switch(self, t, total):
+        """To the wave output and back: what each device had queued is lost, so the track
+        steps forward once or twice (the wave output may be heard for a moment between),
+        never back, and plays on to its end on DirectSound."""
+        back, jumps, across = t.steps(total)
+        self.assertEqual(back, 0, "the track went back")
+        self.assertIn(skips(jumps, across), (1, 2), "steps forward only at the switches")
+        self.assertGreater(t.positions(total)[-1][1], total / RATE - 0.03, "the track played to its end")
+
     def assertContinuous(self, t, total, what):
         """Every block of the source heard once, in order: nothing repeated or lost."""
         back, jumps, across = t.steps(total)
@@ -266,10 +275,7 @@ class DirectSoundPlayback(RecordingCase):
 
     def test_switching_to_the_wave_output_and_back_continues_the_track(self):
         t = play("switch")
-        back, jumps, across = t.steps(132300)
-        self.assertEqual(back, 0, "the track went back")
-        self.assertEqual(skips(jumps, across), 1, "one step forward, at the switch")
-        self.assertGreater(t.positions(132300)[-1][1], 2.97)
+        self.check_switch(t, 352800)
 
 
 class DirectSoundThroughTheEngine(RecordingCase):
@@ -306,13 +312,9 @@ class DirectSoundThroughTheEngine(RecordingCase):
         self.assertGreater(track[-1][1], 2.97)
 
     def test_switching_to_the_wave_output_and_back_continues_the_track(self):
-        tracks = [write_ramp_wav(os.path.join(self.folder, "switch.wav"), 132300, 0, 132300)]
+        tracks = [write_ramp_wav(os.path.join(self.folder, "switch.wav"), 352800, 0, 352800)]
         t = play_engine("engine-switch", tracks)
-        back, jumps, across = t.steps(132300)
-        self.assertEqual(back, 0, "the track went back")
-        # What the old device had queued is lost: one step forward.
-        self.assertEqual(skips(jumps, across), 1, "one step forward, at the switch")
-        self.assertGreater(t.positions(132300)[-1][1], 2.97, "the track played to its end")
+        self.check_switch(t, 352800)
 
 
 if __name__ == "__main__":

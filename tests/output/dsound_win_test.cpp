@@ -365,8 +365,9 @@ const Scenario kScenarios[] = {
      }},
     {"switch",
      [] {
+         // Long enough that the wave output's three seconds of queue do not reach the end.
          onEngineThread([] {
-             Fixture f(toneOf(44100, 1, 1, 3));
+             Fixture f(toneOf(44100, 1, 1, 8));
              OutputModule wave;
              initWaveOutOutput(&wave);
              EngineLoop loop;
