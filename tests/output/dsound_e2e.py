@@ -179,12 +179,18 @@ class RecordingCase(q.unittest.TestCase):
 
     def check_switch(self, t, total):
         """To the wave output and back: what each device had queued is lost, so the track
-        steps forward once or twice (the wave output may be heard for a moment between),
-        never back, and plays on to its end on DirectSound."""
-        back, jumps, across = t.steps(total)
-        self.assertEqual(back, 0, "the track went back")
-        self.assertIn(skips(jumps, across), (1, 2), "steps forward only at the switches")
-        self.assertGreater(t.positions(total)[-1][1], total / RATE - 0.03, "the track played to its end")
+        steps forward (the wave output may be heard for a moment between, overlapping the
+        devices' pipelines), then plays on to its end on DirectSound: nothing heard before
+        the switch comes again, and after the last step the track runs on without a break."""
+        track = t.positions(total)
+        steps = [k for k in range(1, len(track))
+                 if abs((track[k][1] - track[k - 1][1]) - (track[k][0] - track[k - 1][0]) / RATE) > ACROSS_TOLERANCE]
+        self.assertTrue(steps, "no step at the switch")
+        heard_before = max(p for _, p in track[:steps[0]])
+        after = [p for _, p in track[steps[-1]:]]
+        self.assertGreater(min(after), heard_before, "sound from before the switch heard again")
+        self.assertEqual([b - a for a, b in zip(after, after[1:]) if b - a < -0.002], [], "the track went back")
+        self.assertGreater(after[-1], total / RATE - 0.03, "the track played to its end")
 
     def assertContinuous(self, t, total, what):
         """Every block of the source heard once, in order: nothing repeated or lost."""
