@@ -22,6 +22,7 @@
 #include "decoders/plugin_bridge_win.h"
 #include "engine/engine.h"
 #include "engine/module_registry.h"
+#include "support/message_pump_win.h"
 
 using namespace quorbel;
 using namespace plugin_test;
@@ -251,24 +252,18 @@ struct NoteSink {
     std::vector<UINT> states;
     std::vector<StreamInfo> infos;
     ~NoteSink() { DestroyWindow(hwnd); }
-    bool until(const std::function<bool()>& done) {
-        DWORD start = GetTickCount();
-        while (!done()) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.hwnd != hwnd) {
-                    DispatchMessageA(&m);
-                } else if (m.message == ENGNOTE_STATE) {
-                    states.push_back(UINT(m.wParam));
-                } else if (m.message == ENGNOTE_INFO || m.message == ENGNOTE_OUTPUT_NAME) {
-                    if (m.message == ENGNOTE_INFO) infos.push_back(*reinterpret_cast<StreamInfo*>(m.wParam));
-                    heapFree(reinterpret_cast<void*>(m.wParam));
-                }
-            }
-            if (GetTickCount() - start > kHangGuardMs) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    void take(const MSG& m) {
+        if (m.hwnd != hwnd) {
+            DispatchMessageA(&m);
+        } else if (m.message == ENGNOTE_STATE) {
+            states.push_back(UINT(m.wParam));
+        } else if (m.message == ENGNOTE_INFO || m.message == ENGNOTE_OUTPUT_NAME) {
+            if (m.message == ENGNOTE_INFO) infos.push_back(*reinterpret_cast<StreamInfo*>(m.wParam));
+            heapFree(reinterpret_cast<void*>(m.wParam));
         }
-        return true;
+    }
+    bool until(const std::function<bool()>& done) {
+        return quorbel::testing::pumpUntil([&](const MSG& m) { take(m); }, done, kHangGuardMs);
     }
     bool finished() {
         return until([&] { return std::count(states.begin(), states.end(), UINT(STATE_FINISHED)) > 0; });

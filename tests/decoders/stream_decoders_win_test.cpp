@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "decoders/decoder_harness.h"
 #include "engine/engine.h"
+#include "support/message_pump_win.h"
 
 using namespace quorbel;
 
@@ -42,15 +43,7 @@ struct NoteSink {
         }
     }
     bool until(const std::function<bool()>& done) {
-        DWORD start = GetTickCount();
-        while (!done()) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) take(m);
-            if (done()) break;
-            if (GetTickCount() - start > kHangGuardMs) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        }
-        return true;
+        return quorbel::testing::pumpUntil([&](const MSG& m) { take(m); }, done, kHangGuardMs, 100);
     }
     void clear() {
         infos.clear();

@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "engine/engine.h"
 #include "engine/module_registry.h"
+#include "support/message_pump_win.h"
 
 using namespace quorbel;
 
@@ -276,15 +277,7 @@ struct NoteSink {
     }
     // Pumps notifications until `done` holds; false if the hang guard ran out.
     bool until(const std::function<bool()>& done) {
-        DWORD start = GetTickCount();
-        while (!done()) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) take(m);
-            if (done()) break;
-            if (GetTickCount() - start > kHangGuardMs) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        }
-        return true;
+        return quorbel::testing::pumpUntil([&](const MSG& m) { take(m); }, done, kHangGuardMs, 100);
     }
     bool sawState(int state, int times = 1) {
         return until([&] {

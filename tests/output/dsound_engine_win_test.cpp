@@ -14,6 +14,7 @@
 
 #include "app/settings.h"
 #include "engine/engine.h"
+#include "support/message_pump_win.h"
 
 using namespace quorbel;
 
@@ -44,14 +45,7 @@ struct StateSink {
     double seconds() const { return (GetTickCount() - start) / 1000.0; }
     // Takes notifications until `done` holds; false if the hang guard ran out.
     bool until(const std::function<bool()>& done) {
-        while (!done()) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) take(m);
-            if (done()) break;
-            if (seconds() * 1000 > kHangGuardMs) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-        return true;
+        return quorbel::testing::pumpUntil([&](const MSG& m) { take(m); }, done, kHangGuardMs, 10);
     }
     int count(int state) const {
         int n = 0;

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "playlist/playlist_win.h"
+#include "support/message_pump_win.h"
 #include "playlist_fakes.h"
 
 namespace quorbel::test {
@@ -22,19 +24,22 @@ struct StateSink {
     HWND hwnd = CreateWindowExA(0, "STATIC", "notes", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     std::vector<int> states;
     ~StateSink() { DestroyWindow(hwnd); }
-    bool waitFor(int state) {
-        DWORD start = GetTickCount();
-        for (;;) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.hwnd == hwnd && m.message == ENGNOTE_STATE) states.push_back(static_cast<int>(m.wParam));
-                if (m.hwnd == hwnd && (m.message == ENGNOTE_INFO || (m.message == ENGNOTE_OUTPUT_NAME && m.wParam)))
-                    heapFree(reinterpret_cast<void*>(m.wParam));
-            }
-            if (!states.empty() && states.back() == state) return true;
-            if (GetTickCount() - start > kHangGuardMs) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    void take(const MSG& m) {
+        if (m.hwnd != hwnd) {
+            DispatchMessageA(&m);
+        } else if (m.message == ENGNOTE_STATE) {
+            states.push_back(static_cast<int>(m.wParam));
+        } else if (m.message == ENGNOTE_INFO || (m.message == ENGNOTE_OUTPUT_NAME && m.wParam)) {
+            heapFree(reinterpret_cast<void*>(m.wParam));
         }
+    }
+    // Waits for the next `state` note: notes are only taken while pumping, so one already
+    // counted belongs to an earlier wait.
+    bool waitFor(int state) {
+        auto seen = [&] { return std::count(states.begin(), states.end(), state); };
+        auto before = seen();
+        return quorbel::testing::pumpUntil([&](const MSG& m) { take(m); }, [&] { return seen() > before; },
+                                           kHangGuardMs);
     }
 };
 
