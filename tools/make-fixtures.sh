@@ -10,6 +10,9 @@ stamp=$(cat "$top"/tests/fixtures/* "$0" 2>/dev/null | sha256sum | cut -c1-16)
 [ "$(cat "$FIXTURES/.stamp" 2>/dev/null)" = "$stamp" ] && { echo "[fixtures] up to date"; exit 0; }
 # Start from an empty folder: a script run over its own earlier output need not give the same files.
 find "$FIXTURES" -mindepth 1 -delete
+# The same files on every run, so that a failure seen once is seen again: sox seeds its
+# dither and noise with a fixed number (the Ogg scripts fix their serial numbers).
+export SOX_OPTS=-R
 for s in "$top"/tests/fixtures/*.sh; do
   [ -e "$s" ] || continue
   echo "[fixtures] $(basename "$s")"
