@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "bench_files_win.h"
 #include "engine/modules.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_worker_win.h"
@@ -117,12 +118,7 @@ Run loadOnce(const std::string& folder) {
 }  // namespace
 
 int main() {
-    char exe[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string top(exe, n);
-    top = top.substr(0, top.find_last_of('\\'));  // build\win
-    top = top.substr(0, top.find_last_of('\\'));  // build
-    std::string folder = top + "\\fixtures\\playlist-bench\\files";
+    std::string folder = bench::buildFolder() + "\\fixtures\\playlist-bench\\files";
     if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::printf("missing %s: run ./quorbel.sh test once to make the fixtures\n", folder.c_str());
         return 1;

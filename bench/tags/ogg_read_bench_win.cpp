@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "bench_files_win.h"
 #include "tags/tag_dispatch.h"
 
 using namespace quorbel;
@@ -108,25 +109,9 @@ double floorLoop(const std::vector<std::string>& files, int opens, const std::ve
 
 int main() {
     constexpr int kFiles = 1000;
-    char exe[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string top(exe, n);
-    top = top.substr(0, top.find_last_of('\\'));  // build\win
-    top = top.substr(0, top.find_last_of('\\'));  // build
-    std::string source = top + "\\fixtures\\ogg\\tagged-200s.ogg";
-    std::string dir = top + "\\bench\\ogg-1000";
-    CreateDirectoryA((top + "\\bench").c_str(), nullptr);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    std::vector<std::string> files;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "\\track%04d.ogg", i);
-        files.push_back(dir + name);
-        if (!CopyFileA(source.c_str(), files.back().c_str(), FALSE)) {
-            std::printf("cannot copy %s\n", source.c_str());
-            return 1;
-        }
-    }
+    constexpr const char* kFixture = "ogg\\tagged-200s.ogg";
+    std::vector<std::string> files = bench::fixtureCopies(kFixture, "ogg-1000", kFiles, ".ogg");
+    if (files.empty()) return 1;
     RecordingFiles recorder;
     TrackRecord* probe = createTrack(files[0].c_str());
     readTrackTags(probe, recorder);
@@ -140,9 +125,9 @@ int main() {
         bestFloor = std::min(bestFloor, floorLoop(files, recorder.opens, recorder.accesses));
     }
     std::printf(
-        "%d files in %s\nreadTrackTags + readTrackLength: %.0f files/s\n"
+        "%d copies of %s\nreadTrackTags + readTrackLength: %.0f files/s\n"
         "floor (%d open, %zu reads of %zu bytes, close): %.0f files/s\nreader / floor time: %.2f\n",
-        kFiles, dir.c_str(), kFiles / best, recorder.opens, recorder.accesses.size(), bytes, kFiles / bestFloor,
+        kFiles, kFixture, kFiles / best, recorder.opens, recorder.accesses.size(), bytes, kFiles / bestFloor,
         best / bestFloor);
     return 0;
 }

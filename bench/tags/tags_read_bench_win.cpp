@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files_win.h"
 #include "tags/id3v2.h"
 #include "tags/tag_dispatch.h"
 
@@ -46,33 +47,17 @@ static double floorLoop(const std::vector<std::string>& files) {
 
 int main() {
     constexpr int kFiles = 1000;
-    char exe[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string top(exe, n);
-    top = top.substr(0, top.find_last_of('\\'));  // build\win
-    top = top.substr(0, top.find_last_of('\\'));  // build
-    std::string source = top + "\\fixtures\\tags\\mutagen-v23.mp3";
-    std::string dir = top + "\\bench\\tags-1000";
-    CreateDirectoryA((top + "\\bench").c_str(), nullptr);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    std::vector<std::string> files;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "\\track%04d.mp3", i);
-        files.push_back(dir + name);
-        if (!CopyFileA(source.c_str(), files.back().c_str(), FALSE)) {
-            std::printf("cannot copy %s\n", source.c_str());
-            return 1;
-        }
-    }
+    constexpr const char* kFixture = "tags\\mutagen-v23.mp3";
+    std::vector<std::string> files = bench::fixtureCopies(kFixture, "tags-1000", kFiles, ".mp3");
+    if (files.empty()) return 1;
     double best = 1e9, bestFloor = 1e9;
     for (int round = 0; round < 5; ++round) {
         best = std::min(best, readTags(files));
         bestFloor = std::min(bestFloor, floorLoop(files));
     }
     std::printf(
-        "%d files in %s\nreadTrackTags: %.0f files/s\nfloor (open, two reads, close): %.0f files/s\n"
+        "%d copies of %s\nreadTrackTags: %.0f files/s\nfloor (open, two reads, close): %.0f files/s\n"
         "readTrackTags / floor time: %.2f\n",
-        kFiles, dir.c_str(), kFiles / best, kFiles / bestFloor, best / bestFloor);
+        kFiles, kFixture, kFiles / best, kFiles / bestFloor, best / bestFloor);
     return 0;
 }
