@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 

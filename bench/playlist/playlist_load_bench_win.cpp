@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bench_files_win.h"
 #include "engine/modules.h"
 #include "playlist/add_files.h"

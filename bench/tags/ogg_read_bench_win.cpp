@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bench_files_win.h"
 #include "tags/tag_dispatch.h"
 

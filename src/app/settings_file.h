@@ -2,7 +2,7 @@
 // functions. User-interface thread only: once at start-up, once when the player window goes.
 #pragma once
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace quorbel {
 

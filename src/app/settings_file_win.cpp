@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "app/settings_values.h"
+#include "base/settings_values.h"
 #include "app/skin_list.h"
 
 namespace quorbel {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <new>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "decoders/plugin_api.h"
 #include "decoders/plugin_extensions.h"
 #include "engine/byte_ring.h"

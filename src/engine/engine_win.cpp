@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "engine/engine.h"
 #include "engine/mixer_win.h"
 #include "engine/module_registry.h"

@@ -4,7 +4,7 @@
 
 #include <mmddk.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "engine/mixer_command.h"
 #include "engine/mixer_volume.h"
 

@@ -10,11 +10,11 @@
 #include <new>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "engine/engine.h"
 #include "engine/module_registry.h"
 #include "output/wav_header.h"
-#include "output/win_handle.h"
+#include "base/win_handle.h"
 
 namespace quorbel {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "player/skin_defs.h"
 
 struct HBITMAP__;  // the Windows build's HBITMAP is HBITMAP__*

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_files.h"
 

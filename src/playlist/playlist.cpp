@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "engine/engine.h"
 #include "playlist/playlist_files.h"
 #include "tags/tag_dispatch.h"

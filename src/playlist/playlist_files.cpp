@@ -10,7 +10,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace quorbel {
 

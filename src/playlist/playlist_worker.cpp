@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "tags/tag_dispatch.h"
 
 namespace quorbel {

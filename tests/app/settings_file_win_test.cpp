@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "app/settings_file.h"
-#include "app/settings_values.h"
+#include "base/settings_values.h"
 #include "app/skin_list.h"
 
 using namespace quorbel;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "decoders/decoder_harness.h"
 #include "engine/engine.h"
 #include "support/message_pump_win.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "engine/mixer_command.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"

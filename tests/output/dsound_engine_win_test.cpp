@@ -12,7 +12,7 @@
 #include <windows.h>
 // clang-format on
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "engine/engine.h"
 #include "support/message_pump_win.h"
 

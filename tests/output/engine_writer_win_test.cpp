@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "engine/engine.h"
 #include "output/pcm_source.h"
 #include "output/wav_writer_win.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "engine/engine.h"
 #include "engine/module_registry.h"
 #include "output/pcm_source.h"

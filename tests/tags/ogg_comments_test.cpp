@@ -3,7 +3,7 @@
 // that fail at any point leaving the old file or the complete new one.
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fake_files.h"
 #include "ogg_test_util.h"
 #include "tags/id3v2.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fake_files.h"
 #include "tag_test_util.h"
 #include "tags/id3v1.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "tags/tag_dispatch.h"
 #include "tags/track_record.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fake_files.h"
 #include "ogg_test_util.h"
 #include "tags/tag_dispatch.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/settings_values.h"
+#include "base/settings.h"
+#include "base/settings_values.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
 

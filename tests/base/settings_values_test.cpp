@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "app/settings.h"
-#include "app/settings_values.h"
+#include "base/settings.h"
+#include "base/settings_values.h"
 
 using namespace quorbel;
 

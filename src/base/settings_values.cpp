@@ -1,11 +1,11 @@
 // Reading and spelling of the settings file's values; no platform calls, so the rules
 // are checked natively under the sanitizers.
-#include "app/settings_values.h"
+#include "base/settings_values.h"
 
 #include <climits>
 #include <cstring>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace quorbel {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
-#include "app/settings_values.h"
+#include "base/settings.h"
+#include "base/settings_values.h"
 
 using namespace quorbel;
 

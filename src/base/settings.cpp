@@ -1,5 +1,5 @@
 // The process-wide settings record.
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace quorbel {
 
