@@ -8,6 +8,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(dirname "$here")
 cache=${QUORBEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel}
 
+# Several clones on one machine may set up at once: apt and the library cache take one at a time.
+exec 9>"${TMPDIR:-/tmp}/quorbel-setup.lock"
+flock 9
+
 step() { printf '[setup] %s\n' "$*"; }
 die() { printf '[setup] error: %s\n' "$*" >&2; exit 1; }
 
