@@ -2,15 +2,15 @@
 // memory-backed stream that tests and fuzz targets feed the decoders with.
 #include "input/input_stream.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <new>
+
+#include "base/url.h"
 
 namespace quorbel {
 
 int isHttpUrl(const char* text) {
-    return text && std::strlen(text) > 5 && strncasecmp(text, "http:", 5) == 0 ? 1 : 0;
+    return urlScheme(text) == UrlScheme::Http && text[5] ? 1 : 0;
 }
 
 namespace {

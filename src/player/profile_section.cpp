@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "player/skin.h"
 
 namespace quorbel {
@@ -71,17 +72,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-bool sameNoCase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The section's entries: only the first section of that name counts.
 std::vector<std::string> sectionEntries(const std::string& text, const char* section) {
     std::vector<std::string> entries;
@@ -97,7 +87,7 @@ std::vector<std::string> sectionEntries(const std::string& text, const char* sec
             if (inside) break;
             std::size_t close = line.find(']');
             std::string name = trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inside = !seen && sameNoCase(name, section);
+            inside = !seen && sameNoCase(name.data(), name.size(), section);
             seen = seen || inside;
             continue;
         }

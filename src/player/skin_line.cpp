@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "player/skin.h"
 
 namespace quorbel {
@@ -20,19 +21,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool sameNoCase(const char* a, std::size_t length, const char* b) {
-    std::size_t n = std::strlen(b);
-    if (n != length) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 int hexDigit(char c) {
     if (isDigit(c)) return c - '0';
-    char l = lower(c);
+    char l = lowerAscii(c);
     return (l >= 'a' && l <= 'f') ? l - 'a' + 10 : -1;
 }
 
@@ -77,7 +69,7 @@ bool scanHex(const char* p, const char* end, unsigned& out) {
     while (p < end && isBlank(*p)) ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if (end - p >= 3 && p[0] == '0' && lower(p[1]) == 'x' && hexDigit(p[2]) >= 0) p += 2;
+    if (end - p >= 3 && p[0] == '0' && lowerAscii(p[1]) == 'x' && hexDigit(p[2]) >= 0) p += 2;
     if (p >= end || hexDigit(*p) < 0) return false;
     std::uint32_t value = 0;
     for (; p < end && hexDigit(*p) >= 0; ++p) value = (value << 4) | std::uint32_t(hexDigit(*p));

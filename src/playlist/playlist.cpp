@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/text.h"
+#include "base/url.h"
 #include "engine/engine.h"
 #include "playlist/playlist_files.h"
 #include "tags/tag_dispatch.h"
@@ -72,25 +74,12 @@ constexpr PlaylistWorker kNoWorker = {
 
 // --- texts ----------------------------------------------------------------------------
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix)
-        if (lower(*text) != *prefix) return false;
-    return true;
-}
-
-bool isUrlText(const char* text) {
-    return startsWithNoCase(text, "http:") || startsWithNoCase(text, "https:") ||
-           startsWithNoCase(text, "ftp:");
-}
-
 // Case-insensitive order of two texts; an absent text comes before a present one.
 int compareText(const char* a, const char* b) {
     if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
     for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(lower(*a));
-        unsigned char y = static_cast<unsigned char>(lower(*b));
+        unsigned char x = static_cast<unsigned char>(lowerAscii(*a));
+        unsigned char y = static_cast<unsigned char>(lowerAscii(*b));
         if (x != y) return x < y ? -1 : 1;
         if (!x) return 0;
     }
@@ -98,7 +87,7 @@ int compareText(const char* a, const char* b) {
 
 std::string foldedText(const char* path) {
     std::string key(path);
-    for (char& c : key) c = lower(c);
+    for (char& c : key) c = lowerAscii(c);
     return key;
 }
 
@@ -224,9 +213,7 @@ void titleFromPath(TrackRecord* r) {
         r->title = copyText(r->path);
         return;
     }
-    const char* name = r->path;
-    for (const char* p = r->path; *p; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
+    const char* name = afterLastSeparator(r->path);
     const char* dot = std::strrchr(name, '.');
     r->title = dot ? copyText(name, static_cast<int>(dot - name)) : copyText(name);
 }
@@ -373,7 +360,7 @@ void addFile(Playlist* pl, const char* pathOrUrl, const char* title) {
     if (!pathOrUrl || !std::strchr(pathOrUrl, '.')) return;
     // A playlist is loaded by readPlaylistFile, never played as a track.
     if (playlistType(pathOrUrl) != kNotPlaylist) return;
-    if (!isUrlText(pathOrUrl) && !pl->engine->isSupported(pl->engine->engine, pathOrUrl)) return;
+    if (!isUrl(pathOrUrl) && !pl->engine->isSupported(pl->engine->engine, pathOrUrl)) return;
     TrackRecord* r = createTrack(pathOrUrl);
     if (!r) return;
     if (title && *title) r->title = copyText(title);

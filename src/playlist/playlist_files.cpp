@@ -11,30 +11,19 @@
 #include <unordered_map>
 
 #include "base/settings.h"
+#include "base/text.h"
+#include "base/url.h"
 
 namespace quorbel {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix)
-        if (lower(*text) != *prefix) return false;
-    return true;
-}
-
 bool equalNoCase(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
         if (!a[i]) return true;
     }
     return true;
-}
-
-bool isUrlBase(const char* text) {
-    return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://") ||
-           startsWithNoCase(text, "ftp://");
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
@@ -64,7 +53,7 @@ std::string trimmed(const char* p, size_t n) {
 
 std::string foldedKey(const std::string& key) {
     std::string k = key;
-    for (char& c : k) c = lower(c);
+    for (char& c : k) c = lowerAscii(c);
     return k;
 }
 
@@ -127,8 +116,8 @@ void* gMessageOwner = nullptr;
 int playlistType(const char* path) {
     const char* dot = std::strrchr(path, '.');
     if (!dot || std::strchr(dot, '\\')) return kNotPlaylist;
-    if (equalNoCase(dot + 1, "pls", 4)) return kPlaylistPls;
-    if (equalNoCase(dot + 1, "m3u", 4)) return kPlaylistM3u;
+    if (sameNoCase(dot + 1, "pls")) return kPlaylistPls;
+    if (sameNoCase(dot + 1, "m3u")) return kPlaylistM3u;
     return kNotPlaylist;
 }
 
@@ -139,10 +128,10 @@ int pathRootLength(const char* path) {
         const char* share = server ? std::strchr(server + 1, '\\') : nullptr;
         return share ? static_cast<int>(share - path) + 1 : 0;
     }
-    if (startsWithNoCase(path, "http://")) return 8;
-    if (startsWithNoCase(path, "https://")) return 9;
-    if (startsWithNoCase(path, "ftp://")) return 7;
-    return 0;
+    // A URL's root counts one character past "scheme://" (8 for http, 9 for https, 7 for
+    // ftp): the directory search starts there, so the host's first letter is never cut.
+    std::size_t url = urlRootLength(path);
+    return url ? static_cast<int>(url) + 1 : 0;
 }
 
 int directoryLength(const char* path) {
@@ -181,7 +170,7 @@ std::string relativeEntry(const char* entry, const char* path, int rootLength, i
     size_t root = static_cast<size_t>(rootLength);
     if (std::strlen(entry) < root || !equalNoCase(entry, path, root)) return entry;
     int i = 0, common = 0;
-    for (; i < dirLength && entry[i] && lower(entry[i]) == lower(path[i]); ++i)
+    for (; i < dirLength && entry[i] && lowerAscii(entry[i]) == lowerAscii(path[i]); ++i)
         if (entry[i] == '\\') common = i + 1;
     std::string text;
     for (int k = i; k < dirLength; ++k)
@@ -274,7 +263,7 @@ void readPlaylistFile(Playlist* pl, const char* pathOrUrl) {
     if (type == kPlaylistPls) {
         if (files.readFile(pathOrUrl, kPlsLimitBytes, &bytes))
             parsePls(bytes.data(), bytes.size(), addPlsEntry, &context);
-    } else if (isUrlBase(pathOrUrl) ? files.readUrl(pathOrUrl, kM3uLimitBytes, &bytes)
+    } else if (urlRootLength(pathOrUrl) ? files.readUrl(pathOrUrl, kM3uLimitBytes, &bytes)
                                     : files.readFile(pathOrUrl, kM3uLimitBytes, &bytes)) {
         parseM3u(bytes.data(), bytes.size(), addM3uLine, &context);
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text.h"
 #include "tags/file_rewrite.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
@@ -44,16 +45,6 @@ void putLe32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-bool sameNoCase(const char* a, size_t n, const char* b) {
-    size_t m = std::strlen(b);
-    if (n != m) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 bool isHeaderPacket(const uint8_t* p, size_t n, uint8_t type) {
     return n >= kMinHeaderPacket && p[0] == type && std::memcmp(p + 1, "vorbis", 6) == 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/text.h"
 #include "tags/file_rewrite.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
@@ -16,15 +17,6 @@ namespace quorbel {
 
 namespace {
 
-bool sameNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 }  // namespace
 

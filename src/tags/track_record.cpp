@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
+#include "base/url.h"
 #include "tags/tag_file.h"
 
 namespace quorbel {
@@ -179,26 +181,6 @@ constexpr TrackView kNoView = {
 };
 const TrackView* gView = &kNoView;
 
-bool startsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        char a = *text, b = *prefix;
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
-bool isUrl(const char* text) {
-    return startsWithNoCase(text, "http:") || startsWithNoCase(text, "https:") ||
-           startsWithNoCase(text, "ftp:");
-}
-
-const char* afterLastSeparator(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
-    return name;
-}
 
 void setTextField(TrackRecord* r, char*& field, const char* text) {
     char* copy = copyText(text);
@@ -370,21 +352,12 @@ void setTrackLength(TrackRecord* r, uint32_t seconds) {
     r->lengthText = copyText(text);
 }
 
-const char* fileExtension(const char* path) {
-    const char* name = afterLastSeparator(path);
-    const char* dot = std::strrchr(name, '.');
-    return dot ? dot : name + std::strlen(name);
-}
-
 int findGenre(const char* text, int length) {
     for (int i = 0; i < kGenreCount; ++i) {
         const char* g = GenreTable[i];
         int k = 0;
         for (; k < length && g[k]; ++k) {
-            char a = text[k], b = g[k];
-            if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-            if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-            if (a != b) break;
+            if (lowerAscii(text[k]) != lowerAscii(g[k])) break;
         }
         if (k == length && g[k] == 0) return i;
     }

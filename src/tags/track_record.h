@@ -88,9 +88,6 @@ void setTrackText(TrackRecord* r, const char* text);
 
 void setTrackLength(TrackRecord* r, uint32_t seconds);
 
-// The text from the last dot after the last backslash (dot included), or "".
-const char* fileExtension(const char* path);
-
 // Index of the GenreTable name equal to text ignoring case, or -1.
 int findGenre(const char* text, int length);
 

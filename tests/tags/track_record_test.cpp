@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "tag_test_util.h"
 #include "tags/tag_dispatch.h"
 
