@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/win_handle.h"
 #include "player/skin_loader.h"
 
 namespace quorbel {
@@ -20,13 +21,6 @@ struct BitmapDeleter {
     void operator()(HBITMAP bitmap) const {
         DeleteObject(bitmap);
         --gLiveBitmaps;
-    }
-};
-
-struct FileHandle {
-    HANDLE handle;
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
 };
 
@@ -51,15 +45,15 @@ SkinBitmap makeSkinBitmap(const DecodedImage& image) {
 }
 
 SkinBitmap loadSkinBitmapFile(const char* path) {
-    FileHandle file{CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr)};
+    UniqueFile file(fileOrNull(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr)));
     LARGE_INTEGER size;
-    if (file.handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(file.handle, &size) || size.QuadPart <= 0 ||
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
         size.QuadPart > kMaxBitmapFileBytes)
         return {};
     std::vector<unsigned char> bytes(std::size_t(size.QuadPart));
     DWORD read = 0;
-    if (!ReadFile(file.handle, bytes.data(), DWORD(bytes.size()), &read, nullptr) || read != bytes.size()) return {};
+    if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr) || read != bytes.size()) return {};
     DecodedImage image;
     if (!decodeBmpFile(bytes.data(), bytes.size(), image)) return {};
     return makeSkinBitmap(image);

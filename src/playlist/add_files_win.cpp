@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/settings.h"
+#include "base/win_handle.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_files.h"
 
@@ -28,11 +28,6 @@ FolderErrorBox errorBox = messageBoxError;
 bool lessNoCase(const std::string& a, const std::string& b) {
     return lstrcmpiA(a.c_str(), b.c_str()) < 0;
 }
-
-struct FindDeleter {
-    void operator()(HANDLE h) const { FindClose(h); }
-};
-using FindHandle = std::unique_ptr<void, FindDeleter>;
 
 }  // namespace
 
@@ -57,7 +52,7 @@ void addFolder(Playlist* pl, const char* folderPath) {
         errorBox(kScanFailedText, path.c_str());
         return;
     }
-    FindHandle scan(first);
+    UniqueFind scan(first);
     std::vector<std::string> files, folders;
     do {
         if (found.cFileName[0] == '.') continue;

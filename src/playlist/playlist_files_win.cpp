@@ -3,8 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include <memory>
-
+#include "base/win_handle.h"
 #include "playlist/playlist_files.h"
 
 namespace quorbel {
@@ -16,20 +15,13 @@ constexpr DWORD kReceiveTimeoutMs = 2000;
 constexpr char kAgent[] = "Quorbel";
 constexpr DWORD kFirstHttpError = 400;
 
-struct CloseFile {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using FileHandle = std::unique_ptr<void, CloseFile>;
+void closeInternet(HINTERNET h) { InternetCloseHandle(h); }
+using InternetHandle = UniqueHandle<HINTERNET, nullptr, closeInternet>;
 
-struct CloseInternet {
-    void operator()(HINTERNET h) const { InternetCloseHandle(h); }
-};
-using InternetHandle = std::unique_ptr<void, CloseInternet>;
-
-FileHandle openFile(HANDLE h) { return FileHandle(h == INVALID_HANDLE_VALUE ? nullptr : h); }
+UniqueFile openFile(HANDLE h) { return UniqueFile(fileOrNull(h)); }
 
 int readFile(const char* path, size_t limit, std::string* out) {
-    FileHandle file = openFile(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    UniqueFile file = openFile(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
@@ -75,7 +67,7 @@ int readUrl(const char* url, size_t limit, std::string* out) {
 }
 
 int writeFile(const char* path, const char* bytes, size_t size) {
-    FileHandle file = openFile(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file = openFile(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return 0;
     DWORD written = 0;
     WriteFile(file.get(), bytes, static_cast<DWORD>(size), &written, nullptr);  // write errors are not reported

@@ -7,25 +7,18 @@
 #include <windows.h>
 
 #include <atomic>
-#include <memory>
 
+#include "base/win_handle.h"
 #include "playlist/playlist_worker.h"
 
 namespace quorbel {
 
 namespace {
 
-struct CloseHandleDeleter {
-    void operator()(HANDLE h) const {
-        if (h) CloseHandle(h);
-    }
-};
-using UniqueHandle = std::unique_ptr<void, CloseHandleDeleter>;
-
 struct WorkerThread {
     Playlist* playlist;
     HWND notes;
-    UniqueHandle thread;
+    UniqueThread thread;
     DWORD threadId;
     HANDLE ready;
     std::atomic<int> stopping;
@@ -146,7 +139,7 @@ int startPlaylistWorker(Playlist* pl) {
     };
     w->notes = CreateWindowExA(0, kPlaylistNotesClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                GetModuleHandleA(nullptr), pl);
-    UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    UniqueEvent ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     w->ready = ready.get();
     if (w->notes && ready) w->thread.reset(CreateThread(nullptr, 0, workerMain, w, 0, &w->threadId));
     if (!w->thread) {
@@ -156,7 +149,6 @@ int startPlaylistWorker(Playlist* pl) {
     }
     WaitForSingleObject(w->ready, INFINITE);
     w->ready = nullptr;
-    pl->uiThreadId = GetCurrentThreadId();
     setPlaylistWorker(pl, &w->link);
     return 1;
 }
