@@ -1,6 +1,6 @@
 // The remembered player skins as the settings file sees them: the paths of the player's
-// Skin submenu. The submenu itself belongs to the player; until it exists these keep the
-// paths in a plain list (skin_list.cpp), and the player replaces that body with its menu.
+// Skin submenu. These forward to the submenu's model (player/skin_list.h), so loading and
+// saving the settings read and write the very list the menu shows.
 #pragma once
 
 namespace quorbel {
@@ -17,7 +17,8 @@ const char* rememberedSkin(int number);
 int checkedSkinNumber();
 // Radio-checks the entry whose text equals `path` exactly (the player's checkSkinMenuItem).
 void checkRememberedSkin(const char* path);
-// Forgets every path and the current one (the options dialog's "Flush", and tests).
+// Forgets every path and the current one, without touching a menu: for tests that load
+// settings twice in one process. The options dialog's "Flush" is flushSkinMenuItems().
 void clearRememberedSkins();
 
 }  // namespace quorbel

@@ -78,7 +78,6 @@ struct Playlist {
     uint32_t orderCount;
     uint32_t orderCapacity;
     uint32_t current;
-    uint32_t uiThreadId;  // where the worker posts its results; set when a worker is started
     std::atomic<int32_t> generation;
     int32_t readNextInForeground;
     int32_t findLastSong;
