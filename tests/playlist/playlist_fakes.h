@@ -38,7 +38,10 @@ struct FakeEngine {
             .engine = this,
             .post = [](void* e, uint32_t command) {
                 auto* self = static_cast<FakeEngine*>(e);
-                self->say(command == ENGCMD_STOP ? "STOP" : command == ENGCMD_PLAY ? "PLAY" : "?");
+                self->say(command == ENGCMD_STOP    ? "STOP"
+                          : command == ENGCMD_PLAY  ? "PLAY"
+                          : command == ENGCMD_PAUSE ? "PAUSE"
+                                                    : "?");
                 return 1;
             },
             .postOpen = [](void* e, const char* path) {
