@@ -9,9 +9,14 @@ namespace quorbel {
 
 namespace {
 
+EngineStopHook gStopHook = nullptr;
+
 const EngineHandle* handleOf(void* engine) { return static_cast<const EngineHandle*>(engine); }
 
-int post(void* engine, uint32_t command) { return postEngineCommand(handleOf(engine), command, 0, 0); }
+int post(void* engine, uint32_t command) {
+    if (command == ENGCMD_STOP && gStopHook) gStopHook();
+    return postEngineCommand(handleOf(engine), command, 0, 0);
+}
 
 // The engine frees the copy; postEngineOpen frees it when the post fails.
 int postOpen(void* engine, const char* path) { return postEngineOpen(handleOf(engine), path); }
@@ -22,6 +27,8 @@ int isSupported(void* engine, const char* path) {
 }
 
 }  // namespace
+
+void setEngineStopHook(EngineStopHook hook) { gStopHook = hook; }
 
 void connectPlaylistEngine(Playlist* playlist, EngineHandle* handle) {
     // One engine per process: the link lives as long as the program.

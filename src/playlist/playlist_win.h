@@ -9,4 +9,10 @@ namespace quorbel {
 struct EngineHandle;
 void connectPlaylistEngine(Playlist* playlist, EngineHandle* handle);
 
+// Runs before every ENGCMD_STOP posted through that link. Every command that starts, stops
+// or changes the track posts one first, so the player kills its track-delay timer here
+// rather than in each command. Null removes the hook.
+using EngineStopHook = void (*)();
+void setEngineStopHook(EngineStopHook hook);
+
 }  // namespace quorbel
