@@ -17,6 +17,7 @@ namespace {
 
 // --- the stand-in -----------------------------------------------------------------------
 
+Playlist* standNoPlaylist() { return nullptr; }
 int standStopped() { return STATE_STOPPED; }
 int standNo() { return 0; }
 void standSeek(int, int) {}
@@ -31,7 +32,7 @@ void standShow(int) {}
 void standMove(int) {}
 
 constexpr VerbEnvironment kStandIn{
-    .playlist = nullptr,
+    .playlist = standNoPlaylist,
     .playState = standStopped,
     .streamBuffering = standNo,
     .postSeek = standSeek,
@@ -77,7 +78,7 @@ bool performs(int event, void* parameter, const char* name) {
 }
 
 void postToEngine(uint32_t command) {
-    Playlist* pl = env().playlist;
+    Playlist* pl = env().playlist();
     if (pl) pl->engine->post(pl->engine->engine, command);
 }
 
@@ -115,8 +116,8 @@ void verbToggleRepeat(int event, void* parameter) {
 
 void verbToggleShuffle(int event, void* parameter) {
     if (!performs(event, parameter, "ToggleShuffle")) return;
-    if (env().playlist) {
-        toggleShuffle(env().playlist);
+    if (env().playlist()) {
+        toggleShuffle(env().playlist());
     } else {
         settings().Shuffle = settings().Shuffle ? 0 : 1;
     }
@@ -142,15 +143,15 @@ void verbPlaylistClearSelected(int event, void* parameter) {
 
 void verbPlaylistClearAll(int event, void* parameter) {
     if (!performs(event, parameter, "PlaylistClearAll")) return;
-    if (env().playlist) clearPlaylist(env().playlist);
+    if (env().playlist()) clearPlaylist(env().playlist());
 }
 
 void verbPlay(int event, void* parameter) {
     if (!performs(event, parameter, "Play")) return;
     if (env().playState() == STATE_PAUSED) {
         postToEngine(ENGCMD_PLAY);  // resume
-    } else if (env().playlist) {
-        playCommand(env().playlist);
+    } else if (env().playlist()) {
+        playCommand(env().playlist());
     }
 }
 
@@ -166,12 +167,12 @@ void verbPause(int event, void* parameter) {
 
 void verbNextTrack(int event, void* parameter) {
     if (!performs(event, parameter, "NextTrack")) return;
-    if (env().playlist) nextTrackCommand(env().playlist);
+    if (env().playlist()) nextTrackCommand(env().playlist());
 }
 
 void verbPrevTrack(int event, void* parameter) {
     if (!performs(event, parameter, "PrevTrack")) return;
-    if (env().playlist) previousTrackCommand(env().playlist);
+    if (env().playlist()) previousTrackCommand(env().playlist());
 }
 
 void verbSkipForwards(int event, void* parameter) {
@@ -196,7 +197,7 @@ void verbVolumeDown(int event, void* parameter) {
 
 void verbOpenFile(int event, void* parameter) {
     if (!performs(event, parameter, "OpenFile")) return;
-    if (env().addFiles(1) && env().playlist) playCommand(env().playlist);
+    if (env().addFiles(1) && env().playlist()) playCommand(env().playlist());
 }
 
 void verbAddFile(int event, void* parameter) {
@@ -218,16 +219,16 @@ void verbSavePlaylist(int event, void* parameter) {
     if (!performs(event, parameter, "SavePlaylist")) return;
     char path[kPathChars] = "";
     int filter = 1;
-    if (!env().chooseSavePath(path, kPathChars, &filter) || !env().playlist) return;
+    if (!env().chooseSavePath(path, kPathChars, &filter) || !env().playlist()) return;
     // The dialog hands back a typed name unchanged whatever the filter, and the writer
     // writes only ".m3u" and ".pls" files: give the name the filter's extension.
     if (!withPlaylistExtension(path, kPathChars, filter)) return;
-    writePlaylistFile(env().playlist, path);
+    writePlaylistFile(env().playlist(), path);
 }
 
 void verbPlaylistShuffle(int event, void* parameter) {
     if (!performs(event, parameter, "PlaylistShuffle")) return;
-    if (env().playlist) reshuffle(env().playlist, 1);
+    if (env().playlist()) reshuffle(env().playlist(), 1);
 }
 
 void verbPlaylistOffsetUp(int event, void* parameter) {
@@ -242,7 +243,7 @@ void verbPlaylistOffsetDown(int event, void* parameter) {
 
 void verbAddDirectory(int event, void* parameter) {
     if (!performs(event, parameter, "AddDirectory")) return;
-    Playlist* pl = env().playlist;
+    Playlist* pl = env().playlist();
     char folder[kPathChars] = "";
     if (!pl || !env().chooseFolder(folder, kPathChars) || !folder[0]) return;
     std::snprintf(settings().Directory, kPathChars, "%s", folder);

@@ -36,7 +36,7 @@ void runVerb(const char* name, void* window);
 // What the verbs reach outside the playlist model. Every slot of the stand-in does
 // nothing (or answers "stopped", "no", "cancelled").
 struct VerbEnvironment {
-    Playlist* playlist;  // none until start-up has created it: playlist verbs do nothing
+    Playlist* (*playlist)();  // none before start-up created it or after shutdown destroyed it
     // The player's view of playback.
     int (*playState)();        // STATE_PAUSED, STATE_PLAYING or STATE_STOPPED
     int (*streamBuffering)();  // 1 while an HTTP stream buffers

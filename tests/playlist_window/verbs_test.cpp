@@ -71,9 +71,9 @@ struct Record {
 };
 Record* gRecord = nullptr;
 
-VerbEnvironment recordingEnvironment(Playlist* pl) {
+VerbEnvironment recordingEnvironment() {
     VerbEnvironment e = standInVerbEnvironment();
-    e.playlist = pl;
+    e.playlist = [] { return gRecord->pl; };
     e.playState = [] { return gRecord->playState; };
     e.streamBuffering = [] { return gRecord->buffering; };
     e.postSeek = [](int n, int d) { gRecord->say("seek:" + std::to_string(n) + "/" + std::to_string(d)); };
@@ -132,7 +132,7 @@ struct VerbRig : PlaylistRig {
         gRecord = &record;
         record.pl = pl;
         record.view = &view;
-        VerbEnvironment e = recordingEnvironment(pl);
+        VerbEnvironment e = recordingEnvironment();
         setVerbEnvironment(&e);
         PlayerWindowLink link = savedLink;
         link.scaledPosition = [] { return gScaled; };
@@ -370,7 +370,9 @@ TEST(Verbs, SavedNamesGetTheFiltersExtension) {
         std::snprintf(path, sizeof path, "%s", c.typed);
         int ok = withPlaylistExtension(path, c.capacity, c.filter);
         EXPECT_EQ(ok, c.saved ? 1 : 0) << c.typed;
-        if (c.saved) EXPECT_STREQ(path, c.saved);
+        if (c.saved) {
+            EXPECT_STREQ(path, c.saved);
+        }
     }
 }
 
