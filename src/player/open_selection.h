@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace quorbel {
 

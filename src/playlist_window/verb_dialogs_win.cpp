@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace quorbel {
 namespace {

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "base/settings.h"
+#include "base/settings_values.h"
+#include "base/text.h"
 #include "engine/engine.h"
 #include "engine/mixer_volume.h"
-#include "app/settings_values.h"
 #include "player/player_link.h"
 #include "player/skin.h"
 #include "playlist/playlist_files.h"
@@ -58,20 +59,11 @@ VerbEnvironment gEnvironment = kStandIn;
 
 const VerbEnvironment& env() { return gEnvironment; }
 
-bool sameNameNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
-
 // Event 1 answers the name; true when the verb should go on to perform (event 0).
 bool performs(int event, void* parameter, const char* name) {
     if (event == kVerbAsk) {
         auto* query = static_cast<VerbQuery*>(parameter);
-        if (query && query->name && sameNameNoCase(query->name, name)) query->found = 1;
+        if (query && query->name && sameNoCase(query->name, name)) query->found = 1;
         return false;
     }
     return event == kVerbPerform;
