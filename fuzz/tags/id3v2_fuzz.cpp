@@ -1,5 +1,6 @@
 // Fuzzes the ID3v2 reader and the writer's carrying of old frames. Contract: when a tag
-// reads and a new tag can be built over it, the new tag reads back to the same record.
+// reads and a new tag can be built over it, the new tag reads back to the same record,
+// texts the record could not hold (and so kept from the file) included.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 !sameText(r->comment, back->comment) || r->genre != back->genre ||
                 r->trackNumber != back->trackNumber || r->trackLength != back->trackLength)
                 std::abort();
+            for (int f = 0; f < kTextFieldCount; ++f)
+                if (!sameText(keptText(r, f), keptText(back, f))) std::abort();
             destroyTrack(back);
         }
     }

@@ -36,7 +36,8 @@ int parseId3v1(const uint8_t tag[kId3v1Size], TrackRecord* r) {
     r->artist = fieldText(tag + kArtist, kTextWidth);
     r->album = fieldText(tag + kAlbum, kTextWidth);
     r->year = fieldText(tag + kYear, kYearWidth);
-    if (tag[kMarker] == 0 || static_cast<int8_t>(tag[kTrack]) < 32) {
+    // v1.1 only with a zero and then a track byte: two zeros are a v1.0 comment's padding.
+    if (tag[kMarker] == 0 && tag[kTrack] != 0) {
         r->comment = fieldText(tag + kComment, kShortComment);
         r->trackNumber = tag[kTrack];
         if (r->trackNumber != kNoTrackNumber) {
@@ -64,20 +65,32 @@ int readId3v1(TagFile& file, TrackRecord* r) {
     return parseId3v1(tag, r);
 }
 
-void buildId3v1(const TrackRecord* r, uint8_t tag[kId3v1Size]) {
+void buildId3v1(const TrackRecord* r, uint8_t tag[kId3v1Size], const uint8_t* oldTag) {
     std::memset(tag, ' ', kId3v1Size);
     std::memcpy(tag, "TAG", 3);
     putField(tag + kTitle, kTextWidth, r->title);
     putField(tag + kArtist, kTextWidth, r->artist);
     putField(tag + kAlbum, kTextWidth, r->album);
     putField(tag + kYear, kYearWidth, r->year);
+    // A text the record holds only with loss keeps the old tag's field as it was.
+    struct Kept {
+        int field, offset, width;
+    } const kept[] = {{kTextTitle, kTitle, kTextWidth},
+                      {kTextArtist, kArtist, kTextWidth},
+                      {kTextAlbum, kAlbum, kTextWidth},
+                      {kTextYear, kYear, kYearWidth}};
+    if (oldTag)
+        for (const Kept& k : kept)
+            if (keptText(r, k.field))
+                std::memcpy(tag + k.offset, oldTag + k.offset, static_cast<size_t>(k.width));
     // Without a comment the track number still needs the v1.1 layout, or it would be lost.
     const char* comment = r->comment ? r->comment : (r->trackNumber != kNoTrackNumber ? "" : nullptr);
     if (comment) {
         if (std::strlen(comment) <= kShortComment) {
             putField(tag + kComment, kShortComment, comment);
             tag[kMarker] = 0;
-            tag[kTrack] = r->trackNumber;
+            // Without a track the comment ends in two zeros, which every reader takes as v1.0.
+            tag[kTrack] = r->trackNumber == kNoTrackNumber ? 0 : r->trackNumber;
         } else {
             putField(tag + kComment, kTextWidth, comment);
             // A zero after a 29-character comment would sit in the track byte and make

@@ -14,8 +14,8 @@ inline constexpr int kId3v1Size = 128;
 int parseId3v1(const uint8_t tag[kId3v1Size], TrackRecord* record);
 // Reads the last 128 bytes of the file; 1 when they held a tag.
 int readId3v1(TagFile& file, TrackRecord* record);
-// The tag the writer stores for the record.
-void buildId3v1(const TrackRecord* record, uint8_t tag[kId3v1Size]);
+// The tag the writer stores for the record; oldTag (or null) is the file's tag it replaces.
+void buildId3v1(const TrackRecord* record, uint8_t tag[kId3v1Size], const uint8_t* oldTag = nullptr);
 // Offset of the file's ID3v1 tag, or -1 when it has none.
 int64_t findId3v1(TagFile& file);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tags/memory_file.h"
+#include "tags/text_codepage.h"
 
 namespace quorbel {
 
@@ -20,6 +21,7 @@ constexpr uint8_t kV4Grouping = 0x40, kV4Compressed = 0x08, kV4Encrypted = 0x04,
 constexpr uint8_t kV3Compressed = 0x80, kV3Encrypted = 0x40, kV3Grouping = 0x20;
 constexpr uint32_t kSynchsafeLimit = 1u << 28;
 constexpr uint32_t kWholeTagRead = 256 * 1024;
+constexpr uint8_t kLatin1 = 0, kUtf8 = 3;
 
 enum Field {
     kTitleField,
@@ -61,77 +63,145 @@ void resynchronise(std::vector<uint8_t>& b) {
     b.resize(out);
 }
 
-uint32_t leadingNumber(const char* text, int n, uint64_t limit) {
+uint32_t leadingNumber(const char* text, size_t n, uint64_t limit) {
     uint64_t v = 0;
-    for (int i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+    for (size_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
         v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(text[i] - '0'), limit);
     return static_cast<uint32_t>(v);
 }
 
-void replaceText(char*& field, const char* text, int n) {
-    char* copy = copyText(text, n);
-    freeText(field);
-    field = copy;
-}
+constexpr int kTextOf[kFieldCount] = {kTextTitle,   kTextArtist, kTextAlbum, kTextYear,
+                                      kTextComment, -1,          kTextTrack, -1};
 
-void applyText(TrackRecord* r, int field, const char* text, int n) {
-    switch (field) {
-        case kTitleField:
-            replaceText(r->title, text, n);
-            break;
-        case kArtistField:
-            replaceText(r->artist, text, n);
-            break;
-        case kAlbumField:
-            replaceText(r->album, text, n);
-            break;
-        case kYearField:
-            replaceText(r->year, text, n);
-            break;
-        case kCommentField:
-            replaceText(r->comment, text, n);
-            break;
-        case kGenreField: {
-            int g = findGenre(text, n);
-            if (g >= 0) r->genre = static_cast<uint8_t>(g);
-            break;
+// The first value of a text frame's body as UTF-16, by its encoding byte: ISO-8859-1,
+// UTF-16 with a byte order mark (little-endian without one), UTF-16BE, UTF-8. A text
+// stops at its terminator, at a cut or invalid unit, and always at the frame's end.
+bool frameText(const uint8_t* body, size_t n, std::u16string& out) {
+    if (n == 0) return false;
+    uint8_t encoding = body[0];
+    const uint8_t* p = body + 1;
+    n -= 1;
+    switch (encoding) {
+        case 0:
+            for (size_t i = 0; i < n && p[i]; ++i) out.push_back(p[i]);
+            return true;
+        case 1:
+        case 2: {
+            bool bigEndian = encoding == 2;
+            if (encoding == 1 && n >= 2 &&
+                ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+                bigEndian = p[0] == 0xFE;
+                p += 2;
+                n -= 2;
+            }
+            for (size_t i = 0; i + 1 < n; i += 2) {
+                auto u = static_cast<char16_t>(bigEndian ? p[i] << 8 | p[i + 1] : p[i + 1] << 8 | p[i]);
+                if (u == 0) break;
+                out.push_back(u);
+            }
+            out.resize(wellFormedUtf16(out.data(), out.size()));
+            return true;
         }
-        case kTrackField:
-            replaceText(r->trackText, text, std::min(n, kTrackTextChars));
-            r->trackNumber = static_cast<uint8_t>(leadingNumber(text, n, 0xFFFFFFFFu));
-            break;
-        case kLengthField:
-            if (n > 0 && text[0] >= '0' && text[0] <= '9')
-                setTrackLength(r, leadingNumber(text, n, 0xFFFFFFFFull * 1000) / 1000);
-            break;
+        case 3: {
+            size_t len = 0;
+            while (len < n && p[len]) ++len;
+            utf8ToUtf16(reinterpret_cast<const char*>(p), len, out);
+            return true;
+        }
         default:
-            break;
+            return false;
     }
 }
 
-// One frame's body (after its 10-byte header) as the reader sees it.
-void handleFrame(TrackRecord* r, int field, int version, uint8_t formatFlags, bool tagUnsync,
+// Text of a field the record keeps as a number: ASCII in every code page.
+std::string asciiOf(const std::u16string& text) {
+    std::string out;
+    for (char16_t u : text) out.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+    return out;
+}
+
+// Applies one frame's text; false when the field takes nothing from it.
+bool applyText(TrackRecord* r, int field, const std::u16string& text) {
+    if (kTextOf[field] >= 0) {
+        setFileText(r, kTextOf[field], text.data(), text.size());
+        return true;
+    }
+    std::string ascii = asciiOf(text);
+    if (field == kGenreField) {
+        int g = id3v2Genre(ascii.data(), static_cast<int>(std::min<size_t>(ascii.size(), 0x7FFFFFFF)));
+        if (g < 0) return false;
+        r->genre = static_cast<uint8_t>(g);
+        return true;
+    }
+    if (field == kLengthField && !ascii.empty() && ascii[0] >= '0' && ascii[0] <= '9') {
+        setTrackLength(r, leadingNumber(ascii.data(), ascii.size(), 0xFFFFFFFFull * 1000) / 1000);
+        return true;
+    }
+    return false;
+}
+
+// One frame's body (after its 10-byte header) as the reader sees it; true when it set the field.
+bool handleFrame(TrackRecord* r, int field, int version, uint8_t formatFlags, bool tagUnsync,
                  std::vector<uint8_t>& body) {
     size_t skip = 0;
     if (version == 4) {
-        if (formatFlags & (kV4Compressed | kV4Encrypted)) return;
+        if (formatFlags & (kV4Compressed | kV4Encrypted)) return false;
         if (formatFlags & kV4Grouping) skip += 1;
         if (formatFlags & kV4DataLength) skip += 4;
-        if (skip > body.size()) return;
+        if (skip > body.size()) return false;
         body.erase(body.begin(), body.begin() + static_cast<ptrdiff_t>(skip));
         if ((formatFlags & kV4Unsync) || tagUnsync) resynchronise(body);
     } else {
-        if (formatFlags & (kV3Compressed | kV3Encrypted)) return;
+        if (formatFlags & (kV3Compressed | kV3Encrypted)) return false;
         if (formatFlags & kV3Grouping) skip += 1;
-        if (skip > body.size()) return;
+        if (skip > body.size()) return false;
         body.erase(body.begin(), body.begin() + static_cast<ptrdiff_t>(skip));
     }
-    if (body.empty() || body[0] != 0) return;  // only ISO-8859-1 texts
-    const char* text = reinterpret_cast<const char*>(body.data() + 1);
-    int n = 0;
-    int max = static_cast<int>(std::min<size_t>(body.size() - 1, 0x7FFFFFFF));
-    while (n < max && text[n]) ++n;  // the first of several values
-    applyText(r, field, text, n);
+    std::u16string text;
+    if (!frameText(body.data(), body.size(), text)) return false;
+    return applyText(r, field, text);
+}
+
+bool validFrameId(const uint8_t* id) {
+    for (int i = 0; i < 4; ++i)
+        if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'))) return false;
+    return true;
+}
+
+// Padding is zeros up to the end of the tag; zeros inside a picture are not.
+bool zerosToTheEnd(TagFile& src, int64_t pos, uint32_t remaining) {
+    uint8_t block[4096];
+    while (remaining > 0) {
+        size_t n = std::min<size_t>(remaining, sizeof block);
+        if (src.readAt(pos, block, n) != n) return false;
+        if (!std::all_of(block, block + n, [](uint8_t b) { return b == 0; })) return false;
+        pos += static_cast<int64_t>(n);
+        remaining -= static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+// Whether walking the frame list with sizes read one way lands on a frame header or on
+// the padding after every frame, up to the end of the tag.
+bool framesLandCleanly(TagFile& src, int64_t pos, uint32_t remaining, bool synchsafe) {
+    while (remaining > kId3v2HeaderSize) {
+        uint8_t h[kId3v2HeaderSize];
+        if (src.readAt(pos, h, sizeof h) != sizeof h) return false;
+        if (h[0] == 0) return zerosToTheEnd(src, pos, remaining);
+        if (!validFrameId(h)) return false;
+        if (synchsafe && ((h[4] | h[5] | h[6] | h[7]) & 0x80)) return false;
+        uint32_t size = synchsafe ? readSynchsafe(h + 4) : readBigEndian(h + 4);
+        if (size > remaining - kId3v2HeaderSize) return false;
+        pos += kId3v2HeaderSize + static_cast<int64_t>(size);
+        remaining -= kId3v2HeaderSize + size;
+    }
+    return true;
+}
+
+// Some encoders write v2.4 frame sizes as plain integers. Their tags are read that way
+// when only that reading fits, for the whole tag, as other readers decide it.
+bool plainV4Sizes(TagFile& src, int64_t pos, uint32_t remaining) {
+    return !framesLandCleanly(src, pos, remaining, true) && framesLandCleanly(src, pos, remaining, false);
 }
 
 // The frame list of a tag whose bytes after the header start at pos in src.
@@ -150,18 +220,21 @@ int readFrames(TagFile& src, int64_t pos, uint32_t remaining, int version, uint8
         pos += l;
         remaining -= l;
     }
+    bool synchsafeSizes = version == 4 && !plainV4Sizes(src, pos, remaining);
+    // A frame that comes twice counts once, the first time, as other readers have it.
+    unsigned taken = 0;
     std::vector<uint8_t> body;
     while (remaining > kId3v2HeaderSize) {
         uint8_t h[kId3v2HeaderSize];
         if (src.readAt(pos, h, sizeof h) != sizeof h) return 0;
         if (h[0] == 0) break;  // padding
-        uint32_t size = version == 4 ? readSynchsafe(h + 4) : readBigEndian(h + 4);
+        uint32_t size = synchsafeSizes ? readSynchsafe(h + 4) : readBigEndian(h + 4);
         if (size > remaining - kId3v2HeaderSize) return 0;
         int field = fieldOf(h);
-        if (field >= 0) {
+        if (field >= 0 && !(taken & 1u << field)) {
             body.resize(size);
             if (size && src.readAt(pos + kId3v2HeaderSize, body.data(), size) != size) return 0;
-            handleFrame(r, field, version, h[9], v4Unsync, body);
+            if (handleFrame(r, field, version, h[9], v4Unsync, body)) taken |= 1u << field;
         }
         pos += kId3v2HeaderSize + static_cast<int64_t>(size);
         remaining -= kId3v2HeaderSize + size;
@@ -170,25 +243,35 @@ int readFrames(TagFile& src, int64_t pos, uint32_t remaining, int version, uint8
     return 1;
 }
 
-void appendFrame(std::vector<uint8_t>& out, const char* id, const char* text) {
-    size_t n = std::strlen(text);
+void appendFrameBody(std::vector<uint8_t>& out, const char* id, uint8_t encoding, const std::string& bytes) {
     uint8_t h[kId3v2HeaderSize] = {};
     std::memcpy(h, id, 4);
-    writeSynchsafe(h + 4, static_cast<uint32_t>(n + 1));
+    writeSynchsafe(h + 4, static_cast<uint32_t>(bytes.size() + 1));
     out.insert(out.end(), h, h + sizeof h);
-    out.push_back(0);  // ISO-8859-1
-    out.insert(out.end(), text, text + n);
+    out.push_back(encoding);
+    out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-bool validFrameId(const uint8_t* id) {
-    for (int i = 0; i < 4; ++i)
-        if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'))) return false;
-    return true;
+// A record text as ISO-8859-1 when every character has its byte there, else as UTF-8,
+// so that other programs read what the user typed.
+void appendFrame(std::vector<uint8_t>& out, const char* id, const char* text) {
+    std::u16string wide;
+    recordCodePage().toUtf16(text, std::strlen(text), wide);
+    std::string bytes;
+    if (std::all_of(wide.begin(), wide.end(), [](char16_t u) { return u <= 0xFF; })) {
+        for (char16_t u : wide) bytes.push_back(static_cast<char>(u));
+        appendFrameBody(out, id, kLatin1, bytes);
+    } else {
+        utf16ToUtf8(wide.data(), wide.size(), bytes);
+        appendFrameBody(out, id, kUtf8, bytes);
+    }
 }
 
 // Appends the old tag's frames that the new tag does not replace; false when they cannot
 // be kept exactly as they were.
-bool carryFrames(TagFile& file, const bool written[kFieldCount], std::vector<uint8_t>& out) {
+// carried tells which fields had a frame among them.
+bool carryFrames(TagFile& file, const bool written[kFieldCount], std::vector<uint8_t>& out,
+                 bool carried[kFieldCount]) {
     uint8_t h[kId3v2HeaderSize];
     if (file.readAt(0, h, sizeof h) != sizeof h) return false;
     int version = h[3];
@@ -202,6 +285,10 @@ bool carryFrames(TagFile& file, const bool written[kFieldCount], std::vector<uin
         if (l < 4 || l > b.size()) return false;
         pos = static_cast<size_t>(l);
     }
+    // A tag whose sizes only read as plain integers is not rewritten: carrying its frames
+    // would take sizes that other v2.4 readers take differently.
+    MemoryTagFile body(b.data() + pos, b.size() - pos);
+    if (version == 4 && plainV4Sizes(body, 0, static_cast<uint32_t>(b.size() - pos))) return false;
     while (b.size() - pos >= kId3v2HeaderSize && b[pos] != 0) {
         const uint8_t* f = b.data() + pos;
         if (!validFrameId(f)) return false;
@@ -210,6 +297,7 @@ bool carryFrames(TagFile& file, const bool written[kFieldCount], std::vector<uin
         if (size > b.size() - pos - kId3v2HeaderSize) return false;
         int field = fieldOf(f);
         if (field < 0 || !written[field]) {
+            if (field >= 0) carried[field] = true;
             if (version == 4) {
                 out.insert(out.end(), f, f + kId3v2HeaderSize + size);
             } else {
@@ -229,6 +317,26 @@ bool carryFrames(TagFile& file, const bool written[kFieldCount], std::vector<uin
 }
 
 }  // namespace
+
+int id3v2Genre(const char* text, int n) {
+    // "(13)", "(80)Folk", "(13)(80)": the first number wins; "(RX)" and "(CR)" (remix,
+    // cover) name no entry of the table. "((" starts a text that begins with "(".
+    if (n >= 2 && text[0] == '(' && text[1] != '(') {
+        int close = 1;
+        while (close < n && text[close] >= '0' && text[close] <= '9') ++close;
+        if (close > 1 && close < n && text[close] == ')') {
+            uint32_t g = leadingNumber(text + 1, static_cast<size_t>(close - 1), 1000);
+            return g < kGenreCount - 1 ? static_cast<int>(g) : -1;
+        }
+        if (close == 1 && n >= 4 && text[3] == ')') return -1;
+    }
+    if (n > 0 && std::all_of(text, text + n, [](char c) { return c >= '0' && c <= '9'; })) {
+        uint32_t g = leadingNumber(text, static_cast<size_t>(n), 1000);
+        return g < kGenreCount - 1 ? static_cast<int>(g) : -1;
+    }
+    if (n >= 2 && text[0] == '(' && text[1] == '(') return findGenre(text + 1, n - 1);
+    return findGenre(text, n);
+}
 
 uint32_t readSynchsafe(const uint8_t* p) {
     return static_cast<uint32_t>(p[0] & 0x7F) << 21 | static_cast<uint32_t>(p[1] & 0x7F) << 14 |
@@ -280,19 +388,32 @@ int buildId3v2(const TrackRecord* r, TagFile& file, int64_t oldSize, std::vector
     if (r->trackNumber != kNoTrackNumber) {
         std::snprintf(track, sizeof track, "%u", static_cast<unsigned>(r->trackNumber));
         texts[kTrackField] = track;
+        // A text such as "3/12" that says the same number keeps its count of tracks.
+        if (r->trackText &&
+            leadingNumber(r->trackText, std::strlen(r->trackText), 0xFFFFFFFFu) % 256 == r->trackNumber &&
+            r->trackText[0] >= '0' && r->trackText[0] <= '9')
+            texts[kTrackField] = r->trackText;
     }
     if (r->trackLength) {
         std::snprintf(length, sizeof length, "%llu",
                       static_cast<unsigned long long>(r->trackLength) * 1000ull);
         texts[kLengthField] = length;
     }
+    // A field whose file text the record could not hold keeps the old frame, byte for
+    // byte; without one (another tag had the text) the kept text is written as UTF-8.
+    for (int f = 0; f < kFieldCount; ++f)
+        if (kTextOf[f] >= 0 && keptText(r, kTextOf[f])) texts[f] = nullptr;
     std::vector<uint8_t> frames;
-    bool written[kFieldCount];
+    bool written[kFieldCount], carried[kFieldCount] = {};
     for (int f = 0; f < kFieldCount; ++f) {
         written[f] = texts[f] != nullptr;
         if (written[f]) appendFrame(frames, kFrameIds[f], texts[f]);
     }
-    if (oldSize > 0 && !carryFrames(file, written, frames)) return 0;
+    if (oldSize > 0 && !carryFrames(file, written, frames, carried)) return 0;
+    for (int f = 0; f < kFieldCount; ++f) {
+        const char* kept = kTextOf[f] >= 0 ? keptText(r, kTextOf[f]) : nullptr;
+        if (kept && !carried[f]) appendFrameBody(frames, kFrameIds[f], kUtf8, kept);
+    }
     uint64_t needed = frames.size();
     uint64_t size = (needed + kId3v2HeaderSize) / kId3v2Block * kId3v2Block + kId3v2Block;
     size = std::max<uint64_t>(size, static_cast<uint64_t>(std::max<int64_t>(oldSize, 0)));

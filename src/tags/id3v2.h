@@ -1,5 +1,5 @@
-// ID3v2 at the start of a file: the Latin-1 text frames of v2.3 and v2.4 tags are read;
-// the writer makes a v2.4 tag that carries every frame it does not write itself.
+// ID3v2 at the start of a file: the text frames of v2.3 and v2.4 tags are read in every
+// encoding; the writer makes a v2.4 tag that carries every frame it does not write itself.
 // Portable (no windows.h).
 #pragma once
 
@@ -16,6 +16,10 @@ inline constexpr uint32_t kId3v2Block = 1024;
 
 uint32_t readSynchsafe(const uint8_t* p);
 void writeSynchsafe(uint8_t* p, uint32_t value);
+
+// The genre a TCON text names: a number of the ID3v1 list ("(13)", "13", "(80)Folk") or
+// one of its names; -1 for anything else, a number past the list included.
+int id3v2Genre(const char* text, int n);
 
 // Fills the record from the file's ID3v2.3/2.4 tag; 1 when the whole frame list was read
 // (tagSource becomes 3), 0 when there is none or it is inconsistent.

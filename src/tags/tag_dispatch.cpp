@@ -27,7 +27,8 @@ void readTrackTags(TrackRecord* r, TagFileSystem& files) {
     if (settings().SuportID3v2) readId3v2(*file, r);
     if (r->tagSource == kTagsUnread) readId3v1(*file, r);
     // The comments come from the same open file: one open per track.
-    if (settings().PreferNativeOGGtags && sameNoCase(fileExtension(r->path), ".ogg")) readOggComments(r, *file);
+    if (settings().PreferNativeOGGtags && sameNoCase(fileExtension(r->path), ".ogg"))
+        readOggComments(r, *file);
     file.reset();
     refreshTrackRow(r);
 }
@@ -58,8 +59,9 @@ int writeMp3Tags(TagFileSystem& files, const char* path, TagFilePtr& file, const
     if (v1 >= 0 && v1 < oldSize) v1 = -1;  // those bytes belong to the ID3v2 tag
     std::vector<uint8_t> tag;
     if (withId3v2 && !buildId3v2(r, *file, oldSize, tag)) return 0;
-    uint8_t v1Tag[kId3v1Size];
-    buildId3v1(r, v1Tag);
+    uint8_t v1Tag[kId3v1Size], oldV1[kId3v1Size];
+    bool hadV1 = v1 >= 0 && file->readAt(v1, oldV1, kId3v1Size) == kId3v1Size;
+    buildId3v1(r, v1Tag, hadV1 ? oldV1 : nullptr);
     Splice splices[2];
     int count = 0;
     if (withId3v2)

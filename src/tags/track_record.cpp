@@ -2,13 +2,16 @@
 // setters, which refresh the record's row through whatever view the playlist installed.
 #include "tags/track_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/text.h"
 #include "base/url.h"
 #include "tags/tag_file.h"
+#include "tags/text_codepage.h"
 
 namespace quorbel {
 
@@ -181,11 +184,37 @@ constexpr TrackView kNoView = {
 };
 const TrackView* gView = &kNoView;
 
+void dropKeptText(TrackRecord* r, int field) {
+    if (!r->kept) return;
+    freeText(r->kept->utf8[field]);
+    for (char* t : r->kept->utf8)
+        if (t) return;
+    std::free(r->kept);
+    r->kept = nullptr;
+}
 
-void setTextField(TrackRecord* r, char*& field, const char* text) {
+void keepText(TrackRecord* r, int field, const std::string& utf8) {
+    if (!r->kept) r->kept = static_cast<KeptTexts*>(std::calloc(1, sizeof(KeptTexts)));
+    if (!r->kept) return;
+    char* copy = copyText(utf8.c_str(), static_cast<int>(utf8.size()));
+    freeText(r->kept->utf8[field]);
+    r->kept->utf8[field] = copy;
+}
+
+uint8_t leadingTrackNumber(const char* text, size_t n) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(text[i] - '0'), 0xFFFFFFFFu);
+    return static_cast<uint8_t>(v);
+}
+
+// An edit replaces the file's text: the kept original no longer counts.
+void setTextField(TrackRecord* r, int field, const char* text) {
+    char*& value = textField(r, field);
     char* copy = copyText(text);
-    freeText(field);
-    field = copy;
+    freeText(value);
+    value = copy;
+    dropKeptText(r, field);
     r->tagDirty = 1;
     refreshTrackRow(r);
 }
@@ -239,7 +268,56 @@ TrackRecord* createTrack(const char* pathOrUrl) {
     return r;
 }
 
+char*& textField(TrackRecord* r, int field) {
+    switch (field) {
+        case kTextTitle:
+            return r->title;
+        case kTextArtist:
+            return r->artist;
+        case kTextAlbum:
+            return r->album;
+        case kTextYear:
+            return r->year;
+        case kTextComment:
+            return r->comment;
+        default:
+            return r->trackText;
+    }
+}
+
+const char* keptText(const TrackRecord* r, int field) {
+    return r->kept && field >= 0 && field < kTextFieldCount ? r->kept->utf8[field] : nullptr;
+}
+
+bool hasKeptTexts(const TrackRecord* r) {
+    return r->kept != nullptr;
+}
+
+void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n) {
+    std::string converted;
+    bool lossless = recordCodePage().fromUtf16(text, n, converted);
+    if (field == kTextTrack && converted.size() > static_cast<size_t>(kTrackTextChars)) {
+        lossless = false;  // the record holds only the start of a long track text
+        r->trackNumber = leadingTrackNumber(converted.data(), converted.size());
+        converted.resize(kTrackTextChars);
+    } else if (field == kTextTrack) {
+        r->trackNumber = leadingTrackNumber(converted.data(), converted.size());
+    }
+    char*& value = textField(r, field);
+    char* copy = copyText(converted.data(), static_cast<int>(converted.size()));
+    freeText(value);
+    value = copy;
+    if (lossless) {
+        dropKeptText(r, field);
+    } else {
+        std::string utf8;
+        utf16ToUtf8(text, n, utf8);
+        keepText(r, field, utf8);
+    }
+}
+
 void clearTags(TrackRecord* r) {
+    for (int f = 0; f < kTextFieldCount; ++f) dropKeptText(r, f);
     freeText(r->artist);
     freeText(r->album);
     freeText(r->title);
@@ -301,24 +379,25 @@ const TrackColumnText trackColumnText[kTrackColumns] = {
 };
 
 void setArtist(TrackRecord* r, const char* text) {
-    setTextField(r, r->artist, text);
+    setTextField(r, kTextArtist, text);
 }
 void setAlbum(TrackRecord* r, const char* text) {
-    setTextField(r, r->album, text);
+    setTextField(r, kTextAlbum, text);
 }
 void setTitle(TrackRecord* r, const char* text) {
-    setTextField(r, r->title, text);
+    setTextField(r, kTextTitle, text);
 }
 void setYear(TrackRecord* r, const char* text) {
-    setTextField(r, r->year, text);
+    setTextField(r, kTextYear, text);
 }
 void setComment(TrackRecord* r, const char* text) {
-    setTextField(r, r->comment, text);
+    setTextField(r, kTextComment, text);
 }
 
 void setTrackNumber(TrackRecord* r, uint8_t value) {
     r->trackNumber = value;
     freeText(r->trackText);
+    dropKeptText(r, kTextTrack);
     if (value != kNoTrackNumber) {
         char text[8];
         std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
@@ -335,6 +414,7 @@ void setTrackText(TrackRecord* r, const char* text) {
         value = (value * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFu;
     r->trackNumber = *text ? static_cast<uint8_t>(value) : kNoTrackNumber;
     freeText(r->trackText);
+    dropKeptText(r, kTextTrack);
     r->trackText = copyText(text, static_cast<int>(strnlen(text, kTrackTextChars)));
     r->tagDirty = 1;
     refreshTrackRow(r);

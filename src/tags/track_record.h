@@ -2,6 +2,7 @@
 // the play order and the list view, plus the ID3v1 genre names. Portable (no windows.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quorbel {
@@ -16,6 +17,24 @@ inline constexpr int kStackTextChars = 16;
 extern const char* const GenreTable[kGenreCount];
 
 enum TagSource : int32_t { kTagsUnread = 0, kTagsFromId3v1 = 2, kTagsFromId3v2 = 3 };
+
+// The record's text fields, by the index the kept texts use.
+enum TextField : int {
+    kTextTitle,
+    kTextArtist,
+    kTextAlbum,
+    kTextYear,
+    kTextComment,
+    kTextTrack,
+    kTextFieldCount
+};
+
+// Texts the file held that the record's code page cannot hold without loss (Japanese under
+// Windows-1252, say), as UTF-8. A write keeps the file's own text for such a field until
+// a setter replaces it, so reading and writing a file never loses what it had.
+struct KeptTexts {
+    char* utf8[kTextFieldCount];
+};
 
 // Texts are owned heap copies or null ("none"); fileName points into path.
 struct TrackRecord {
@@ -39,6 +58,7 @@ struct TrackRecord {
     int32_t row;           // row in the playlist view, -1 = none
     TrackRecord* next;
     TrackRecord* prev;
+    KeptTexts* kept;  // null unless some field's text in the file was not held losslessly
 };
 
 // The playlist view as the record sees it. The playlist window installs its own; until
@@ -55,6 +75,15 @@ void refreshTrackRow(TrackRecord* record);
 TrackRecord* createTrack(const char* pathOrUrl);
 void destroyTrack(TrackRecord* record);
 void clearTags(TrackRecord* record);
+
+// The file's own text of a field that the record holds only with loss (UTF-8), or null.
+const char* keptText(const TrackRecord* r, int field);
+bool hasKeptTexts(const TrackRecord* r);
+// A reader's text for a field, from the file's Unicode: converted to the record's code page,
+// the original kept when that lost something. The track field also sets trackNumber.
+void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n);
+// The field's text as its setter would take it, without marking the record dirty.
+char*& textField(TrackRecord* r, int field);
 
 // Heap copy of text (null stays null); freed with freeText.
 char* copyText(const char* text);

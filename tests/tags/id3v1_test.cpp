@@ -23,7 +23,7 @@ Bytes v1Tag(const std::string& title, const std::string& comment30, uint8_t genr
 }
 
 TEST(Id3v1, ReadsBothLayouts) {
-    const std::string c28(28, 'c'), c30 = c28 + "xy";
+    const std::string c28(28, 'c'), c30 = c28 + "xy", c28x = c28 + "x\x90";
     struct Row {
         const char* what;
         Bytes tag;
@@ -36,7 +36,13 @@ TEST(Id3v1, ReadsBothLayouts) {
         {"v1.1 track 5", v1Tag("Song", c28 + std::string("\0\x05", 2), 13), "Song", c28.c_str(), 5, "5", 13},
         {"x and y: plain v1", v1Tag("Song" + std::string(26, ' '), c30, 0), "Song", c30.c_str(), 255, nullptr,
          0},
-        {"byte 126 above 0x7F", v1Tag("", c28 + "x\x90", 148), "", c28.c_str(), 0x90, "144", 148},
+        // Only a zero at 125 makes room for a track: x and 0x90 are the comment's last bytes.
+        {"byte 126 above 0x7F", v1Tag("", c28 + "x\x90", 148), "", c28x.c_str(), 255, nullptr, 148},
+        {"v1.1 track 200", v1Tag("", c28 + std::string("\0\xc8", 2), 1), "", c28.c_str(), 200, "200", 1},
+        {"two zeros: a zero-padded v1.0 comment",
+         v1Tag("", std::string("short\0", 6) + std::string(24, '\0'), 2), "", "short", 255, nullptr, 2},
+        {"a full v1.0 comment ending in zeros", v1Tag("", c28 + std::string(2, '\0'), 2), "", c28.c_str(),
+         255, nullptr, 2},
         {"track 255 is none",
          v1Tag("A\0B", std::string("hi\0", 3) + std::string(25, ' ') + std::string("\0\xff", 2), 149), "A",
          "hi", 255, nullptr, 255},
@@ -72,6 +78,8 @@ TEST(Id3v1, WriterLayouts) {
         {"29 characters drop it", "12345678901234567890123456789", 9, '9', ' '},
         {"no comment still keeps the track", nullptr, 9, 0, 9},
         {"no comment, no track", nullptr, 255, ' ', ' '},
+        // Two zeros: what every reader takes for a v1.0 comment without a track.
+        {"a comment without a track", "short", 255, 0, 0},
     };
     for (const Row& row : rows) {
         auto r = newTrack();

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "fake_files.h"
 #include "tag_test_util.h"
 #include "tags/memory_file.h"
 #include "tags/tag_dispatch.h"
+#include "tags/text_codepage.h"
 
 namespace quorbel::test {
 namespace {
@@ -71,10 +73,15 @@ TEST(Id3v2, FrameRules) {
         const char* title;
         uint8_t genre;
     } rows[] = {
-        {"last of a repeated frame wins", textFrame(4, "TIT2", "One") + textFrame(4, "TIT2", "Two"), "Two",
+        {"first of a repeated frame wins", textFrame(4, "TIT2", "One") + textFrame(4, "TIT2", "Two"), "One",
          255},
-        {"UTF-16 ignored", textFrame(4, "TIT2", "\xff\xfeW\0", 1) + textFrame(4, "TCON", "(13)"), nullptr,
-         255},
+        {"a repeated frame counts once its text is read",
+         frame(4, "TIT2", Bytes{0, 'Z'}, {0, 0x08}) + textFrame(4, "TIT2", "Two") + textFrame(4, "TIT2", "3"),
+         "Two", 255},
+        {"UTF-16 read", textFrame(4, "TIT2", std::string("\xff\xfeW\0", 4), 1) + textFrame(4, "TCON", "(13)"),
+         "W", 13},
+        {"first genre that names one", textFrame(4, "TCON", "Bogus") + textFrame(4, "TCON", "Rock"), nullptr,
+         17},
         {"first of several values",
          textFrame(4, "TIT2", std::string("A\0B", 3)) + textFrame(4, "TCON", "Rock"), "A", 17},
         {"empty frame body", frame(4, "TIT2", {}), nullptr, 255},
@@ -93,6 +100,132 @@ TEST(Id3v2, FrameRules) {
     EXPECT_STREQ(readBytes(tag(4, textFrame(4, "TDRC", "2011"))).record->year, "2011");
 }
 
+// The text of a TIT2 frame with the encoding byte and body given, read in Windows-1252.
+struct EncodingRow {
+    const char* what;
+    uint8_t encoding;
+    std::string body;
+    const char* title;  // nullptr: no title
+    const char* kept;   // the UTF-8 the record keeps, when it lost something
+};
+
+class Id3v2Encodings : public ::testing::Test {
+  protected:
+    void SetUp() override { setRecordCodePage(&kWindows1252); }
+    void TearDown() override { setRecordCodePage(nullptr); }
+};
+
+TEST_F(Id3v2Encodings, EveryEncodingInBothVersions) {
+    const std::string le = "\xff\xfe", be = "\xfe\xff";
+    auto u16le = [](const std::u16string& t) {
+        std::string o;
+        for (char16_t u : t) o += {char(u & 0xFF), char(u >> 8)};
+        return o;
+    };
+    auto u16be = [](const std::u16string& t) {
+        std::string o;
+        for (char16_t u : t) o += {char(u >> 8), char(u & 0xFF)};
+        return o;
+    };
+    const EncodingRow rows[] = {
+        {"ISO-8859-1", 0, "Caf\xe9", "Caf\xe9", nullptr},
+        {"ISO-8859-1 control bytes are no Windows-1252 text", 0, "A\x80", "A?", "A\xc2\x80"},
+        {"UTF-16 little-endian", 1, le + u16le(u"\u00c4rzte \u20ac"), "\xc4rzte \x80", nullptr},
+        {"UTF-16 big-endian", 1, be + u16be(u"\u00c4rzte \u2019"), "\xc4rzte \x92", nullptr},
+        {"UTF-16 without a byte order mark", 1, u16le(u"Plain"), "Plain", nullptr},
+        {"UTF-16BE", 2, u16be(u"Gr\u00fc\u00dfe"),
+         "Gr\xfc\xdf"
+         "e",
+         nullptr},
+        {"UTF-8", 3, "\xc3\x84rzte \xe2\x82\xac", "\xc4rzte \x80", nullptr},
+        {"first of several UTF-16 values", 1, le + u16le(u"One") + std::string(2, '\0') + le + u16le(u"Two"),
+         "One", nullptr},
+        {"odd UTF-16 byte count", 1, le + u16le(u"AB") + "C", "AB", nullptr},
+        {"lone high surrogate", 1, le + u16le(std::u16string{u'A', 0xD800, u'B'}), "A", nullptr},
+        {"lone low surrogate", 2, u16be(std::u16string{u'A', u'B', 0xDC00, u'C'}), "AB", nullptr},
+        {"invalid UTF-8", 3,
+         "Ab\xff"
+         " cd",
+         "Ab", nullptr},
+        {"overlong UTF-8", 3,
+         "Ab\xc0\xaf"
+         "cd",
+         "Ab", nullptr},
+        {"UTF-8 cut by the frame's end", 3, "Ab\xe2\x82", "Ab", nullptr},
+        {"Japanese in UTF-16", 1, le + u16le(u"\u65e5\u672c"), "??", "\xe6\x97\xa5\xe6\x9c\xac"},
+        {"a character beyond the basic plane", 3, "x\xf0\x9f\x8e\xb5", "x?", "x\xf0\x9f\x8e\xb5"},
+        {"unknown encoding", 4, "Text", nullptr, nullptr},
+    };
+    for (int v : {3, 4}) {
+        for (const EncodingRow& row : rows) {
+            Read got = readBytes(tag(v, frame(v, "TIT2", Bytes{row.encoding} + bytesOf(row.body)), 10));
+            ASSERT_EQ(got.result, 1) << row.what;
+            EXPECT_EQ(text(got.record->title), text(row.title)) << row.what << " v2." << v;
+            EXPECT_EQ(text(keptText(got.record.get(), kTextTitle)), text(row.kept)) << row.what;
+        }
+    }
+}
+
+TEST(Id3v2, NumericGenres) {
+    struct Row {
+        const char* tcon;
+        int genre;
+    } rows[] = {
+        {"(13)", 13},
+        {"13", 13},
+        {"(80)Folk", 80},
+        {"(13)(80)", 13},
+        {"(17)Pop", 17},
+        {"Pop", 13},
+        {"pop", 13},
+        {"(RX)", -1},
+        {"(CR)", -1},
+        {"(147)", 147},
+        {"147", 147},
+        {"(148)", -1},
+        {"(200)", -1},
+        {"255", -1},
+        {"((Pop)", -1},
+        {"()", -1},
+        {"(13", -1},
+        {"", -1},
+        {"99999999999999999999", -1},
+        {"Unknown", 148},
+        {"Bogus", -1},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(id3v2Genre(row.tcon, static_cast<int>(std::strlen(row.tcon))), row.genre) << row.tcon;
+        Read got = readBytes(tag(3, textFrame(3, "TCON", row.tcon)));
+        EXPECT_EQ(got.record->genre, row.genre < 0 ? kNoGenre : row.genre) << row.tcon;
+    }
+}
+
+// Frame sizes of a v2.4 tag as plain integers: taken when only that reading lands on
+// frame headers, for the whole tag; an ordinary tag keeps the synchsafe reading.
+TEST(Id3v2, PlainFrameSizesOfV24) {
+    auto plain = [](const std::string& id, const Bytes& body) {
+        return bytesOf(id) + bigEndian(uint32_t(body.size())) + Bytes{0, 0} + body;
+    };
+    Bytes picture = Bytes{0} + bytesOf("image/png") + Bytes{0, 3, 0} + audio(286);  // 299 bytes: 00 00 01 2B
+    ASSERT_EQ(picture.size(), 299u);
+    Bytes frames =
+        plain("APIC", picture) + plain("TIT2", Bytes{0} + bytesOf("Plain")) + plain("TPE1", Bytes{0, 'P'});
+    Read got = readBytes(tag(4, frames, 50));
+    ASSERT_EQ(got.result, 1);
+    EXPECT_STREQ(got.record->title, "Plain");
+    EXPECT_STREQ(got.record->artist, "P");
+    // The synchsafe reading landing on zeros inside the picture is no padding.
+    Bytes zeros = plain("APIC", Bytes(299, 0)) + plain("TIT2", Bytes{0} + bytesOf("After zeros"));
+    EXPECT_STREQ(readBytes(tag(4, zeros, 50)).record->title, "After zeros");
+    // Small frames read the same either way; synchsafe sizes of large ones stay synchsafe.
+    Bytes synchsafeFrames = frame(4, "APIC", picture) + textFrame(4, "TIT2", "Safe");
+    EXPECT_STREQ(readBytes(tag(4, synchsafeFrames, 50)).record->title, "Safe");
+    // Neither reading fits: the tag is inconsistent, as before.
+    Bytes broken = plain("APIC", picture);
+    broken.resize(broken.size() - 20);
+    EXPECT_EQ(readBytes(tag(4, broken + textFrame(4, "TIT2", "X"))).result, 0);
+}
+
 TEST(Id3v2, ExtendedHeadersOfBothVersions) {
     Bytes v3 = tag(3, bigEndian(6) + Bytes{0, 0, 0, 0, 0, 0} + textFrame(3, "TIT2", "Three"), 10, 0x40);
     Bytes v4 = tag(4, synchsafe(6) + Bytes{1, 0} + textFrame(4, "TIT2", "Four"), 10, 0x40);
@@ -101,16 +234,28 @@ TEST(Id3v2, ExtendedHeadersOfBothVersions) {
 }
 
 TEST(Id3v2, WholeTagUnsynchronisationOfV23) {
-    Bytes body = textFrame(3, "TIT2", "\xff\xe0x") + textFrame(3, "TPE1", "After");
+    // Only FF 00 is a stuffed pair: FF before other bytes (FF D8 opens every embedded JPEG,
+    // "\xff" is a title's "ÿ") stays as it is.
+    Bytes body = textFrame(3, "TIT2", "\xff\xe0x") + textFrame(3, "TPE1", "After") +
+                 textFrame(3, "TALB", "\xff\xd8\xff\xffy\xff");
     Bytes unsynced;
-    for (uint8_t b : body) {
-        unsynced.push_back(b);
-        if (b == 0xFF) unsynced.push_back(0);
+    // As a writer unsynchronises: a zero only after an FF that a sync pattern or a zero
+    // follows (or that ends the tag).
+    for (size_t i = 0; i < body.size(); ++i) {
+        unsynced.push_back(body[i]);
+        if (body[i] == 0xFF && (i + 1 == body.size() || body[i + 1] >= 0xE0 || body[i + 1] == 0))
+            unsynced.push_back(0);
     }
     Read got = readBytes(tag(3, unsynced, 0, 0x80));
     ASSERT_EQ(got.result, 1);
     EXPECT_STREQ(got.record->title, "\xff\xe0x");
     EXPECT_STREQ(got.record->artist, "After");
+    EXPECT_STREQ(got.record->album, "\xff\xd8\xff\xffy\xff");
+    // A frame whose own bytes hold FF 01 and FF FF unstuffed: nothing is dropped.
+    Bytes raw = textFrame(3, "TIT2", "a\xff\x01\xff\xff") + textFrame(3, "TPE1", "Z");
+    Read rawRead = readBytes(tag(3, raw, 0, 0x80));
+    EXPECT_STREQ(rawRead.record->title, "a\xff\x01\xff\xff");
+    EXPECT_STREQ(rawRead.record->artist, "Z");
 }
 
 Bytes cut(Bytes b, size_t n) {

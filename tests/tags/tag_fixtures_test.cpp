@@ -9,6 +9,7 @@
 
 #include "tag_test_util.h"
 #include "tags/tag_dispatch.h"
+#include "tags/text_codepage.h"
 
 namespace quorbel::test {
 namespace {
@@ -31,31 +32,62 @@ std::map<std::string, std::string> expectations(const std::string& name) {
     return out;
 }
 
+// What mutagen found (UTF-8) as the record holds it: in the record's code page.
 std::string value(const std::map<std::string, std::string>& m, const std::string& key) {
     auto it = m.find(key);
-    return it == m.end() ? "<none>" : it->second;
+    if (it == m.end()) return "<none>";
+    std::string out;
+    utf8ToCodePage(it->second.data(), it->second.size(), out);
+    return out;
 }
 
 TEST(TagFixtures, ReadLikeMutagen) {
     struct Row {
         const char* name;
         const char* titleOverride;  // where this program's rules differ from mutagen's
+        bool noGenre = false;
     } rows[] = {
         {"mutagen-v23", nullptr},
         {"mutagen-v24", nullptr},
         {"mutagen-v24-v1", nullptr},
         {"mutagen-nopad", nullptr},
         {"mutagen-tcon-number", nullptr},
+        {"mutagen-utf16", nullptr},
+        {"mutagen-japanese", nullptr},
+        {"mutagen-enc0-v23", nullptr},
+        {"mutagen-enc1-v23", nullptr},
+        {"mutagen-enc2-v23", nullptr},
+        {"mutagen-enc3-v23", nullptr},
+        {"mutagen-enc0-v24", nullptr},
+        {"mutagen-enc1-v24", nullptr},
+        {"mutagen-enc2-v24", nullptr},
+        {"mutagen-enc3-v24", nullptr},
+        {"mutagen-genre-paren", nullptr},
+        {"mutagen-genre-bare", nullptr},
+        {"mutagen-genre-paren-text", nullptr},
+        {"mutagen-genre-two", nullptr},
+        {"mutagen-genre-name", nullptr},
+        {"mutagen-genre-remix", nullptr},
+        {"mutagen-genre-cover", nullptr},
+        {"mutagen-genre-escaped", nullptr},
+        // mutagen's longer list calls 200 "Unknown"; past this program's list is no genre.
+        {"mutagen-genre-beyond", nullptr, true},
+        {"ffmpeg-v24", nullptr},
+        {"ffmpeg-v23", nullptr},
         {"eyed3-v23", nullptr},
         {"eyed3-v24", nullptr},
+        {"eyed3-utf16", nullptr},
+        {"eyed3-utf8", nullptr},
         {"eyed3-v1", nullptr},
         {"v23-extended", nullptr},
         {"v24-extended", nullptr},
         {"v23-unsync", nullptr},
+        {"v23-repeat", nullptr},
+        {"v24-repeat", nullptr},
+        {"v24-utf16be", nullptr},
+        {"v24-plain-sizes", nullptr},
         {"plain", nullptr},
         {"v22", "<none>"},
-        {"mutagen-utf16", "<none>"},  // UTF-16 frames are not read
-        {"v23-repeat", "Second"},     // the last of repeated frames wins; mutagen keeps the first
     };
     for (const Row& row : rows) {
         auto e = expectations(row.name);
@@ -72,9 +104,9 @@ TEST(TagFixtures, ReadLikeMutagen) {
             EXPECT_EQ(text(r->year), value(e, version == 3 ? "TYER" : "TDRC"));
             EXPECT_EQ(text(r->comment), value(e, "TENC"));
             EXPECT_EQ(text(r->trackText), value(e, "TRCK"));
-            std::string genre = value(e, "TCON");
+            std::string genre = value(e, "genre");
             int g = findGenre(genre.c_str(), static_cast<int>(genre.size()));
-            EXPECT_EQ(r->genre, g < 0 ? kNoGenre : g);
+            EXPECT_EQ(r->genre, g < 0 || row.noGenre ? kNoGenre : g);
             EXPECT_EQ(r->trackLength, static_cast<uint32_t>(std::atol(value(e, "TLEN").c_str()) / 1000));
         } else if (e.count("v1.TIT2")) {
             EXPECT_EQ(r->tagSource, kTagsFromId3v1);

@@ -13,6 +13,7 @@
 #include "tags/id3v2.h"
 #include "tags/memory_file.h"
 #include "tags/tag_dispatch.h"
+#include "tags/text_codepage.h"
 
 namespace quorbel::test {
 namespace {
@@ -156,6 +157,81 @@ TEST(TagWrite, CarriesEveryOtherFrame) {
     }
 }
 
+class TagWriteText : public ::testing::Test {
+  protected:
+    void SetUp() override { setRecordCodePage(&kWindows1252); }
+    void TearDown() override { setRecordCodePage(nullptr); }
+};
+
+// A UTF-16 title in Japanese that Windows-1252 cannot hold, and an edited artist: the title
+// frame goes back byte for byte, and so does the old ID3v1 title field.
+TEST_F(TagWriteText, TextTheRecordCannotHoldIsKept) {
+    Bytes japanese = {1, 0xFF, 0xFE, 0xE5, 0x65, 0x2C, 0x67};  // 日本
+    Bytes v1 = v1Of("Nihon (v1)");
+    for (int v : {3, 4}) {
+        FakeFiles fs;
+        auto r = newTrack("song.mp3");
+        fs.files[r->path].bytes = tag(v,
+                                      frame(v, "TIT2", japanese) + textFrame(v, "TPE1", "Old artist") +
+                                          frame(v, "TRCK", Bytes{0, '3', '/', '9'}),
+                                      40) +
+                                  audio(3000) + v1;
+        readTrackTags(r.get(), fs);
+        ASSERT_STREQ(r->title, "??") << v;
+        EXPECT_STREQ(r->trackText, "3/9");
+        setArtist(r.get(), "\xc4rzte");  // Ärzte
+        ASSERT_EQ(writeTrackTags(r.get(), fs), 1) << v;
+        const Bytes& file = fs.files[r->path].bytes;
+        Frames frames = framesOf(file);
+        Frames expected = {{"TPE1", Bytes{0, 0xC4, 'r', 'z', 't', 'e'}},
+                           {"TRCK", Bytes{0} + bytesOf("3/9")},
+                           {"TIT2", japanese}};
+        EXPECT_EQ(frames, expected) << v;
+        // The ID3v1 title cannot hold the text either: it keeps what the file had there.
+        EXPECT_TRUE(std::equal(v1.begin() + 3, v1.begin() + 33, file.end() - 125)) << v;
+        auto back = newTrack("song.mp3");
+        readTrackTags(back.get(), fs);
+        EXPECT_STREQ(back->title, "??");
+        EXPECT_STREQ(keptText(back.get(), kTextTitle), "\xe6\x97\xa5\xe6\x9c\xac");
+        EXPECT_STREQ(back->artist, "\xc4rzte");
+        // Once edited, the title is the user's.
+        setTitle(back.get(), "Nihon");
+        ASSERT_EQ(writeTrackTags(back.get(), fs), 1);
+        EXPECT_EQ(framesOf(fs.files[r->path].bytes)[0],
+                  (std::pair<std::string, Bytes>{"TIT2", Bytes{0} + bytesOf("Nihon")}));
+        EXPECT_EQ(keptText(back.get(), kTextTitle), nullptr);
+    }
+}
+
+// Texts beyond ISO-8859-1 go out as UTF-8, so that other programs read the user's text.
+TEST_F(TagWriteText, TextsBeyondLatin1AreWrittenAsUtf8) {
+    Scene s({});
+    setTitle(s.record.get(), "5 \x80 \x93quoted\x94");  // 5 € “quoted”
+    setAlbum(s.record.get(), "Caf\xe9");
+    ASSERT_EQ(s.write(), 1);
+    Frames frames = framesOf(s.file());
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].second, Bytes{3} + bytesOf("5 \xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d"));
+    EXPECT_EQ(frames[1].second, (Bytes{0, 'C', 'a', 'f', 0xE9}));
+    MemoryTagFile f(s.file());
+    auto back = newTrack();
+    ASSERT_EQ(readId3v2(f, back.get()), 1);
+    EXPECT_STREQ(back->title, s.record->title);
+    EXPECT_STREQ(back->album, "Caf\xe9");
+}
+
+// A kept text whose frame the old tag does not have (it came from elsewhere) is written
+// from the kept UTF-8 itself.
+TEST_F(TagWriteText, AKeptTextWithoutItsFrameIsWrittenAsUtf8) {
+    Scene s(tag(4, textFrame(4, "TALB", "Album"), 20));
+    const std::u16string wide = u"\u65e5";
+    setFileText(s.record.get(), kTextTitle, wide.data(), wide.size());
+    ASSERT_EQ(s.write(), 1);
+    Frames frames = framesOf(s.file());
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], (std::pair<std::string, Bytes>{"TIT2", Bytes{3, 0xE6, 0x97, 0xA5}}));
+}
+
 TEST(TagWrite, WritingTheYearReplacesTdrc) {
     Scene s(tag(4, textFrame(4, "TDRC", "1990-05-01") + textFrame(4, "TIT2", "x")));
     setYear(s.record.get(), "2004");
@@ -180,6 +256,14 @@ TEST(TagWrite, RefusedFilesStayUntouched) {
          false, "a.mp3"},
         {"whole-tag unsynchronisation", tag(3, title3, 10, 0x80), false, "a.mp3"},
         {"compressed v2.3 frame", tag(3, frame(3, "PRIV", Bytes(8, 1), {0, 0x80}), 10), false, "a.mp3"},
+        // Plain sizes: a 299-byte picture whose size reads as 171 synchsafe, landing on its
+        // zeros, which must not pass for padding (the title after them would be lost).
+        {"v2.4 frame sizes as plain integers",
+         tag(4,
+             bytesOf("APIC") + bigEndian(299) + Bytes{0, 0} + Bytes(299, 0) + bytesOf("TIT2") + bigEndian(2) +
+                 Bytes{0, 0, 0, 'x'},
+             10),
+         false, "a.mp3"},
         {"garbage in the frame list", tag(4, textFrame(4, "TIT2", "x") + bytesOf("ab\x01\x02zzzzzzzz"), 10),
          false, "a.mp3"},
         {"size claims more than the file", Bytes{'I', 'D', '3', 4, 0, 0} + synchsafe(900000) + title3, false,

@@ -109,6 +109,33 @@ class TagsTest(q.unittest.TestCase):
                 self.assertEqual((out["title"], out["genre"], out["length"], out["tagSource"]),
                                  ("New Title", "Pop", "04:05", "3"))
 
+    def test_other_programs_texts_read(self):
+        # Windows-1252 here, as tagtool's output is read (latin-1 for these characters).
+        for name, title, artist in [("ffmpeg-v24.mp3", "Hello World", "\u00c4rzte"),
+                                    ("ffmpeg-v23.mp3", "Hello World", "\u00c4rzte"),
+                                    ("eyed3-utf16.mp3", "Wide Caf\u00e9", "\u00c4rzte"),
+                                    ("eyed3-utf8.mp3", "Narrow Caf\u00e9 \x80", "Mot\u00f6rhead")]:
+            with self.subTest(name):
+                _, out = tagtool("read", q.winpath(os.path.join(TAGS, name)))
+                self.assertEqual((out["title"], out["artist"], out["tagSource"]), (title, artist, "3"), out)
+
+    def test_text_the_code_page_cannot_hold_survives_a_write(self):
+        path = self.work("mutagen-japanese.mp3")
+        before = dict(layout(path)[0])
+        _, out = tagtool("read", q.winpath(path))
+        self.assertEqual(out["title"], "????", out)
+        rc, out = tagtool("write", q.winpath(path), "artist=M%FCller %80")
+        self.assertEqual((rc, out.get("written")), (0, "1"), out)
+        after = dict(layout(path)[0])
+        self.assertEqual(after["TIT2"], before["TIT2"], "the title frame changed")
+        self.assertEqual(after["TALB"], before["TALB"], "the album frame changed")
+        t = ID3(path)
+        self.assertEqual((str(t["TIT2"]), str(t["TPE1"]), str(t["TALB"])),
+                         ("\u65e5\u672c\u306e\u6b4c", "M\u00fcller \u20ac", "\u6771\u4eac \U0001F3B5"))
+        e = eyed3.load(path).tag
+        self.assertEqual((e.title, e.artist), ("\u65e5\u672c\u306e\u6b4c", "M\u00fcller \u20ac"))
+        self.assert_alone(path)
+
     def test_growing_and_shrinking_keep_the_audio(self):
         path = self.work("mutagen-nopad.mp3")
         audio = audio_hash(path)

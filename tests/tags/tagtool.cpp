@@ -1,10 +1,13 @@
 // Drives the tag code on one real file for the end-to-end script: "read FILE", "access
 // FILE", "length FILE", or "write FILE [--no-v2] [--no-native-ogg] field=value ..." (title,
-// artist, album, year, comment, track, genre as an index, length in seconds). Prints what
-// it found as key=value lines.
+// artist, album, year, comment, track, genre as an index, length in seconds; "%XX" in a
+// value is the code page byte XX, so that any text passes a command line). Prints what it
+// found as key=value lines.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/settings.h"
 #include "tags/tag_dispatch.h"
@@ -28,10 +31,25 @@ static void show(const TrackRecord* r) {
     std::printf("tagSource=%d\n", r->tagSource);
 }
 
+static std::string unescape(const char* v) {
+    std::string out;
+    for (; *v; ++v) {
+        if (v[0] == '%' && std::isxdigit(static_cast<unsigned char>(v[1])) &&
+            std::isxdigit(static_cast<unsigned char>(v[2]))) {
+            out.push_back(static_cast<char>(std::strtol(std::string(v + 1, 2).c_str(), nullptr, 16)));
+            v += 2;
+        } else {
+            out.push_back(*v);
+        }
+    }
+    return out;
+}
+
 static bool apply(TrackRecord* r, const char* arg) {
     const char* eq = std::strchr(arg, '=');
     if (!eq) return false;
-    const char* v = eq + 1;
+    std::string value = unescape(eq + 1);
+    const char* v = value.c_str();
     size_t n = static_cast<size_t>(eq - arg);
     auto is = [&](const char* key) { return std::strlen(key) == n && std::strncmp(arg, key, n) == 0; };
     if (is("title"))
