@@ -1,5 +1,7 @@
 // MPEG audio (layers I-III) decoder module on libmad, reading through an InputStream.
-// Portable on purpose: the scan, the Xing parse and the dither run under the fuzzer.
+// Portable on purpose: the scan, the Xing and LAME tag parses and the dither run under
+// the fuzzer. A file whose first frame carries a LAME tag plays gaplessly: the encoder's
+// delay and padding are trimmed, so that the tracks of one recording join seamlessly.
 #include <mad.h>
 
 #include <climits>
@@ -17,6 +19,14 @@ constexpr uint32_t kScanSize = 8192;              // reads while looking for the
 constexpr unsigned long kXingMagic = 0x58696e67;  // "Xing"
 constexpr uint32_t kXingFrames = 1, kXingBytes = 2, kXingToc = 4, kXingScale = 8;
 constexpr int kTocEntries = 100;
+// What LAME's tag counts in: libmad, like the reference decoder, delays its output by
+// 529 samples, which the encoder's delay and padding fields leave out.
+constexpr uint32_t kDecoderDelay = 529;
+constexpr uint32_t kLameFieldMax = 0xfff;  // the delay and padding fields are 12 bits
+constexpr uint32_t kMaxTail = kLameFieldMax - kDecoderDelay;
+constexpr uint32_t kLameTagSize = 36;       // the extension after the Xing/Info fields
+constexpr uint32_t kLameDelayAt = 21;       // 24 bits: delay, then padding
+constexpr uint32_t kLameCrcAt = 34;         // CRC-16 of the frame's bytes before it
 
 struct XingRecord {
     uint32_t flags;
@@ -24,6 +34,16 @@ struct XingRecord {
     uint32_t bytes;
     unsigned char toc[kTocEntries];
     uint32_t scale;
+};
+
+// Trimming from a LAME tag whose CRC holds; inactive for every other file, which then
+// plays exactly as it always did.
+struct GaplessTrim {
+    bool active;
+    uint32_t infoOffset;  // byte offset of the tag's frame: where a seek to 0 restarts
+    uint32_t lead;        // samples dropped at the start: the tag's silent frame, then the delays
+    uint32_t tail;        // samples held back and dropped at the end of the input: the padding
+    uint32_t samples;     // exact length of the track
 };
 
 struct Mp3State {
@@ -41,6 +61,12 @@ struct Mp3State {
     uint32_t bitrateSum;
     uint32_t frameCount;
     StreamInfo info;
+    GaplessTrim trim;
+    uint32_t leadLeft;  // samples of trim.lead still to drop
+    // A delay line of trim.tail samples: a sample reaches the caller only once tail more
+    // have followed it, so the ones left in it when the input ends are the padding.
+    uint32_t held, heldStart;
+    int16_t heldPcm[kMaxTail][2];
     // Room for the guard bytes: libmad decodes a frame only once it sees bytes after it.
     unsigned char buffer[kBufferSize + MAD_BUFFER_GUARD];
 };
@@ -114,6 +140,55 @@ bool parseXing(XingRecord* x, mad_bitptr ptr, unsigned int bitlen) {
     return true;
 }
 
+uint32_t bigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+// CRC-16 with the reversed polynomial 0xA001 and initial value 0, as LAME checks its tag.
+uint32_t lameCrc(const unsigned char* p, size_t n) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xa001 : crc >> 1;
+    }
+    return crc;
+}
+
+// Reads the LAME extension of a first frame (its `length` bytes at `frame`, header `h`)
+// into trim's lead, tail and samples. The tag is trusted only when its CRC holds, the
+// Xing/Info fields give a frame count and its delay and padding fit in those frames;
+// anything else is no tag.
+bool parseLameTag(const unsigned char* frame, size_t length, const mad_header& h, GaplessTrim* trim) {
+    if (h.layer != MAD_LAYER_III) return false;
+    bool mono = h.mode == MAD_MODE_SINGLE_CHANNEL;
+    size_t sideInfo = (h.flags & MAD_FLAG_LSF_EXT) ? (mono ? 9 : 17) : (mono ? 17 : 32);
+    size_t at = 4 + ((h.flags & MAD_FLAG_PROTECTION) ? 2 : 0) + sideInfo;
+    if (length < at + 8) return false;
+    if (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0) return false;
+    uint32_t flags = bigEndian(frame + at + 4, 4);
+    if (!(flags & kXingFrames)) return false;
+    uint32_t frames = bigEndian(frame + at + 8, 4);
+    size_t lame = at + 8 + ((flags & kXingFrames) ? 4 : 0) + ((flags & kXingBytes) ? 4 : 0) +
+                  ((flags & kXingToc) ? kTocEntries : 0) + ((flags & kXingScale) ? 4 : 0);
+    if (length < lame + kLameTagSize) return false;
+    const unsigned char* tag = frame + lame;
+    if (std::memcmp(tag, "LAME", 4) != 0 && std::memcmp(tag, "Lavc", 4) != 0 && std::memcmp(tag, "Lavf", 4) != 0)
+        return false;
+    if (lameCrc(frame, lame + kLameCrcAt) != bigEndian(tag + kLameCrcAt, 2)) return false;
+    uint32_t fields = bigEndian(tag + kLameDelayAt, 3);
+    uint32_t delay = fields >> 12, padding = fields & kLameFieldMax;
+    uint64_t spf = 32u * MAD_NSBSAMPLES(&h);
+    uint64_t total = uint64_t(frames) * spf;
+    if (delay + padding > total || total - delay - padding > UINT32_MAX) return false;
+    // libmad decodes the tag's own frame as silence: it goes with the delays.
+    trim->lead = static_cast<uint32_t>(spf) + delay + kDecoderDelay;
+    trim->tail = padding > kDecoderDelay ? padding - kDecoderDelay : 0;
+    trim->samples = static_cast<uint32_t>(total - delay - padding);
+    return true;
+}
+
 uint32_t keepUnconsumed(const mad_stream& stream, unsigned char* buffer) {
     if (!stream.next_frame) return 0;
     auto keep = static_cast<uint32_t>(stream.bufend - stream.next_frame);
@@ -122,10 +197,15 @@ uint32_t keepUnconsumed(const mad_stream& stream, unsigned char* buffer) {
 }
 
 // Reads the first frames with a libmad decoder of its own and takes the header of the
-// Xing frame, else of the second frame. A file shorter than the scan buffer is still
-// scanned to its end (with guard bytes) rather than refused.
+// Xing frame, else of the second frame; a LAME tag in the first frame sets up the trim.
+// A file shorter than the scan buffer is still scanned to its end (with guard bytes)
+// rather than refused.
 bool scanStart(Mp3State* s) {
     s->xing.flags = 0;
+    s->trim = GaplessTrim{};
+    bool seekable = s->input->isSeekable(s->input) == 1;
+    // File offset of buffer[0], for the tag frame's offset.
+    uint32_t base = seekable ? static_cast<uint32_t>(s->input->tell(s->input)) : 0;
     unsigned char buffer[kScanSize + MAD_BUFFER_GUARD];
     uint32_t held = 0;
     bool atEnd = false, found = false;
@@ -153,6 +233,13 @@ bool scanStart(Mp3State* s) {
             if (mad_frame_decode(&frame, &stream) == 0) {
                 header = frame.header;
                 ++decoded;
+                // A stream has gone on past the scan and cannot come back to its start.
+                if (decoded == 1 && seekable &&
+                    parseLameTag(stream.this_frame, static_cast<size_t>(stream.next_frame - stream.this_frame),
+                                 frame.header, &s->trim)) {
+                    s->trim.active = true;
+                    s->trim.infoOffset = base + static_cast<uint32_t>(stream.this_frame - buffer);
+                }
                 if (decoded == 1 && parseXing(&s->xing, stream.anc_ptr, stream.anc_bitlen)) {
                     found = true;
                     more = false;
@@ -174,6 +261,7 @@ bool scanStart(Mp3State* s) {
             } else {
                 uint32_t keep = keepUnconsumed(stream, buffer);
                 if (keep >= held) more = false;  // a full buffer that is no frame: give up
+                base += held - keep;
                 held = keep;
             }
             break;
@@ -235,7 +323,8 @@ bool decodeNextFrame(Mp3State* s) {
     s->info.bitrateKbps = static_cast<int32_t>(kbps);
     mad_synth_frame(&s->synth, &s->frame);
     s->sampleIndex = 0;
-    mad_timer_add(&s->position, s->frame.header.duration);
+    // A trimmed track counts the samples it delivers instead (mp3Decode).
+    if (!s->trim.active) mad_timer_add(&s->position, s->frame.header.duration);
     return true;
 }
 
@@ -243,6 +332,42 @@ void putSample(unsigned char*& out, int16_t v) {
     auto u = static_cast<uint16_t>(v);
     *out++ = static_cast<unsigned char>(u & 0xff);
     *out++ = static_cast<unsigned char>(u >> 8);
+}
+
+// Converts up to `wanted` samples of the current frame through the tail's delay line:
+// each new sample goes in, and only once the line is full does the oldest come out.
+// Returns the samples written to out.
+uint32_t convertHeld(Mp3State* s, unsigned char*& out, uint32_t wanted) {
+    const mad_pcm& pcm = s->synth.pcm;
+    int right = pcm.channels > 1 ? 1 : 0;
+    uint32_t written = 0;
+    while (s->sampleIndex < pcm.length && written < wanted) {
+        uint32_t i = s->sampleIndex++;
+        int16_t left = dither(pcm.samples[0][i], gDither[0]);
+        int16_t other = s->info.stereo ? dither(pcm.samples[right][i], gDither[1]) : 0;
+        if (s->held < s->trim.tail) {
+            // Filling: only after an open or a seek, so heldStart is still 0.
+            s->heldPcm[s->held][0] = left;
+            s->heldPcm[s->held][1] = other;
+            ++s->held;
+            continue;
+        }
+        int16_t* oldest = s->heldPcm[s->heldStart];
+        putSample(out, oldest[0]);
+        if (s->info.stereo) putSample(out, oldest[1]);
+        oldest[0] = left;
+        oldest[1] = other;
+        if (++s->heldStart == s->trim.tail) s->heldStart = 0;
+        ++written;
+    }
+    return written;
+}
+
+void addSamples(mad_timer_t* t, uint32_t samples, int32_t rate) {
+    if (samples == 0 || rate <= 0) return;
+    mad_timer_t d;
+    mad_timer_set(&d, 0, samples, static_cast<unsigned long>(rate));
+    mad_timer_add(t, d);
 }
 
 int mp3Decode(DecoderModule* m, void* buffer, uint32_t* bytes) {
@@ -253,25 +378,38 @@ int mp3Decode(DecoderModule* m, void* buffer, uint32_t* bytes) {
     if (!s || !s->input) return 0;
     auto* start = static_cast<unsigned char*>(buffer);
     unsigned char* out = start;
+    const uint32_t asked = wanted;
+    int more = 1;
     while (wanted > 0) {
         const mad_pcm& pcm = s->synth.pcm;
         uint32_t available = pcm.length > s->sampleIndex ? pcm.length - s->sampleIndex : 0;
-        uint32_t n = available < wanted ? available : wanted;
-        int right = pcm.channels > 1 ? 1 : 0;
-        for (uint32_t i = s->sampleIndex; i < s->sampleIndex + n; ++i) {
-            putSample(out, dither(pcm.samples[0][i], gDither[0]));
-            if (s->info.stereo) putSample(out, dither(pcm.samples[right][i], gDither[1]));
+        if (s->leadLeft > 0) {
+            uint32_t drop = available < s->leadLeft ? available : s->leadLeft;
+            s->sampleIndex += drop;
+            s->leadLeft -= drop;
+            available -= drop;
         }
-        s->sampleIndex += n;
-        wanted -= n;
+        if (s->trim.tail > 0) {
+            wanted -= convertHeld(s, out, wanted);
+        } else {
+            uint32_t n = available < wanted ? available : wanted;
+            int right = pcm.channels > 1 ? 1 : 0;
+            for (uint32_t i = s->sampleIndex; i < s->sampleIndex + n; ++i) {
+                putSample(out, dither(pcm.samples[0][i], gDither[0]));
+                if (s->info.stereo) putSample(out, dither(pcm.samples[right][i], gDither[1]));
+            }
+            s->sampleIndex += n;
+            wanted -= n;
+        }
         if (wanted == 0) break;
         if (!decodeNextFrame(s)) {
-            *bytes = static_cast<uint32_t>(out - start);
-            return 0;
+            more = 0;  // what the delay line still holds is the encoder's padding
+            break;
         }
     }
+    if (s->trim.active) addSamples(&s->position, asked - wanted, s->info.sampleRate);
     *bytes = static_cast<uint32_t>(out - start);
-    return 1;
+    return more;
 }
 
 void mp3Seek(DecoderModule* m, int32_t numerator, int32_t denominator) {
@@ -291,6 +429,10 @@ void mp3Seek(DecoderModule* m, int32_t numerator, int32_t denominator) {
         x = (a + (p - i) * (b - a)) / 256;
     }
     double offset = static_cast<double>(s->fileSize) * x;
+    // A trimmed track starts again at its tag frame, whose silence and delays go once more.
+    if (numerator == 0 && s->trim.active) offset = s->trim.infoOffset;
+    s->leadLeft = numerator == 0 ? s->trim.lead : 0;
+    s->held = s->heldStart = 0;
     s->input->seek(s->input, static_cast<int32_t>(offset < INT32_MAX ? offset : INT32_MAX));
     uint64_t got = 0;
     if (!s->input->read(s->input, s->buffer, kBufferSize, &got)) got = 0;
@@ -320,7 +462,7 @@ void mp3Info(DecoderModule* m, StreamInfo* out) {
         *out = StreamInfo{};
         return;
     }
-    if (s->input && !(s->xing.flags & kXingFrames) && s->frameCount > 0) {
+    if (s->input && !(s->xing.flags & kXingFrames) && !s->trim.active && s->frameCount > 0) {
         // Without a frame count the length follows the average rate decoded so far.
         uint32_t kbps = s->bitrateSum / s->frameCount;
         if (kbps > 0) setLengthFromRate(s, kbps * 125ul);
@@ -377,12 +519,18 @@ int openMp3Stream(DecoderModule* m, InputStream* input) {
         return 0;
     }
     input->seek(input, static_cast<int32_t>(audioStart));
+    if (s->trim.active) input->seek(input, static_cast<int32_t>(s->trim.infoOffset));
     s->fileSize = static_cast<uint32_t>(input->size(input));
     s->sampleIndex = 0;
     s->synth.pcm.length = 0;
     s->position = mad_timer_zero;
+    s->leadLeft = s->trim.lead;
+    s->held = s->heldStart = 0;
     const mad_header& h = s->frame.header;
-    if (s->xing.flags & kXingFrames) {
+    if (s->trim.active) {
+        s->length = mad_timer_zero;
+        addSamples(&s->length, s->trim.samples, static_cast<int32_t>(h.samplerate));
+    } else if (s->xing.flags & kXingFrames) {
         s->length = h.duration;
         mad_timer_multiply(&s->length, timerScalar(s->xing.frames));
     } else {

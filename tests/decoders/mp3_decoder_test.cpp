@@ -1,9 +1,11 @@
 // MP3 decoder driven through its slots on files made by lame and ffmpeg: format, PCM
-// against ffmpeg's decode, length, bit rate, seeking, the ID3v2 skip and damaged input.
+// against ffmpeg's decode, length, bit rate, seeking, the ID3v2 skip, damaged input, and
+// the trimming of the encoder's delay and padding that LAME's tag declares.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "decoders/decoder_harness.h"
 #include "decoders/stream_decoders.h"
@@ -33,21 +35,62 @@ struct Fixture {
     int bitrateAtOpen;  // header rate of the scanned frame; 0 = not checked (VBR)
     int lengthAtOpen;   // -1 = not checked (VBR without Xing: an estimate from one frame)
     int samplesPerFrame;
-    int tagFrames;  // lame's Xing/Info frame: decoded (as silence) but not counted by ffprobe
+    bool gapless;  // a LAME tag: the encoder's delay and padding are trimmed, as ffmpeg does
     double seconds;
 };
 
 const Fixture kFixtures[] = {
-    {"mp3-cbr128-stereo.mp3", 44100, 1, 128, 6, 1152, 1, 6.0},
-    {"mp3-vbr-xing-stereo.mp3", 44100, 1, 0, 6, 1152, 1, 6.0},
-    {"mp3-vbr-noxing-stereo.mp3", 44100, 1, 0, -1, 1152, 0, 6.0},
-    {"mp3-cbr64-mono.mp3", 44100, 0, 64, 4, 1152, 1, 4.5},
-    {"mp3-mpeg2-22k-mono.mp3", 22050, 0, 32, 4, 576, 0, 4.0},  // ffprobe counts this Info frame
-    {"mp2-layer2-stereo.mp2", 44100, 1, 192, 6, 1152, 0, 6.0},
+    {"mp3-cbr128-stereo.mp3", 44100, 1, 128, 6, 1152, true, 6.0},
+    {"mp3-vbr-xing-stereo.mp3", 44100, 1, 0, 6, 1152, true, 6.0},
+    {"mp3-vbr-noxing-stereo.mp3", 44100, 1, 0, -1, 1152, false, 6.0},
+    {"mp3-cbr64-mono.mp3", 44100, 0, 64, 4, 1152, true, 4.5},
+    // 104-byte frames leave lame no room for its tag.
+    {"mp3-mpeg2-22k-mono.mp3", 22050, 0, 32, 4, 576, false, 4.0},
+    {"mp2-layer2-stereo.mp2", 44100, 1, 192, 6, 1152, false, 6.0},
 };
 
 // Dithered 16-bit output of a fixed-point decoder against ffmpeg's float decoder.
 constexpr double kMinSnrDb = 40;
+
+std::string gaplessFixture(const std::string& name) {
+#ifdef _WIN32
+    return fixture(("gapless\\" + name).c_str());
+#else
+    return fixture(("gapless/" + name).c_str());
+#endif
+}
+
+// The LAME tag after the first Xing/Info header, found the plain way.
+struct LameFields {
+    bool found = false;
+    size_t crcAt = 0;  // its CRC-16 field
+    uint32_t frames = 0, delay = 0, padding = 0;
+};
+
+LameFields lameFields(const std::vector<uint8_t>& b) {
+    LameFields t;
+    for (size_t at = 0; at + 160 < b.size() && at < 8192; ++at) {
+        if (std::memcmp(&b[at], "Xing", 4) != 0 && std::memcmp(&b[at], "Info", 4) != 0) continue;
+        auto word = [&](size_t i) { return uint32_t(b[i] << 24 | b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3]); };
+        uint32_t flags = word(at + 4);
+        size_t lame = at + 8 + 4 * !!(flags & 1) + 4 * !!(flags & 2) + 100 * !!(flags & 4) + 4 * !!(flags & 8);
+        if (lame + 36 > b.size()) return t;
+        t.found = true;
+        t.frames = word(at + 8);
+        uint32_t fields = uint32_t(b[lame + 21] << 16 | b[lame + 22] << 8 | b[lame + 23]);
+        t.delay = fields >> 12;
+        t.padding = fields & 0xfff;
+        t.crcAt = lame + 34;
+        return t;
+    }
+    return t;
+}
+
+Decoded decodeBytes(const std::vector<uint8_t>& bytes) {
+    Mp3Module d;
+    EXPECT_EQ(openMp3Stream(&d.m, openMemoryStream(bytes.data(), uint32_t(bytes.size()), 1)), 1);
+    return decodeAll(d.m);
+}
 
 TEST(Mp3Decoder, RegistersItsExtensionsInOrder) {
     Mp3Module d;
@@ -76,20 +119,25 @@ TEST(Mp3Decoder, DecodesEveryFixtureLikeTheReference) {
         Decoded out = decodeAll(d.m);
         ASSERT_TRUE(out.ended);
         int channels = f.stereo ? 2 : 1;
-        // Every frame, the last one included, comes out.
-        int frames = fileInt(fixture(f.file) + ".frames") + f.tagFrames;
-        EXPECT_EQ(out.samples.size(), size_t(frames) * f.samplesPerFrame * channels);
-
         std::vector<int16_t> ref = readPcm(fixture(f.file) + ".ref.raw");
         int lag = bestLag(out.samples, ref, channels, 4 * 1152);
         ASSERT_GE(lag, 0);
         double snr = snrDb(out.samples, ref, channels, lag);
         std::printf("%s: lag %d frames, SNR %.1f dB against ffmpeg\n", f.file, lag, snr);
         EXPECT_GT(snr, kMinSnrDb);
-        // ffmpeg drops the encoder's delay and padding; what is left lines up within a frame or two.
-        long extra = long(out.samples.size() / channels) - lag - long(ref.size() / channels);
-        EXPECT_GE(extra, 0);
-        EXPECT_LE(extra, 2 * f.samplesPerFrame);
+        if (f.gapless) {
+            // Both decoders drop what the tag says the encoder added: sample for sample the same.
+            EXPECT_EQ(lag, 0);
+            EXPECT_EQ(out.samples.size(), ref.size());
+        } else {
+            // Every frame, the last one included, comes out.
+            int frames = fileInt(fixture(f.file) + ".frames");
+            EXPECT_EQ(out.samples.size(), size_t(frames) * f.samplesPerFrame * channels);
+            // ffmpeg drops the decoder's own delay; what is left lines up within a frame or two.
+            long extra = long(out.samples.size() / channels) - lag - long(ref.size() / channels);
+            EXPECT_GE(extra, 0);
+            EXPECT_LE(extra, 2 * f.samplesPerFrame);
+        }
 
         StreamInfo end = d.info();
         EXPECT_NEAR(end.lengthSeconds, f.seconds, 1.0);
@@ -184,7 +232,7 @@ TEST(Mp3Decoder, CapacityCountsSamplesPerChannel) {
 
 TEST(Mp3Decoder, LengthOfConstantRateFileFollowsItsSize) {
     // 1 600 000 bytes at 128 kbit/s are 100 seconds.
-    std::vector<uint8_t> bytes = readBytes(fixture("mp3-cbr128-stereo.mp3"));
+    std::vector<uint8_t> bytes = readBytes(gaplessFixture("lame-notag-a.mp3"));
     bytes.resize(1600000, 0);
     Mp3Module d;
     ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(bytes.data(), uint32_t(bytes.size()), 1)), 1);
@@ -192,18 +240,22 @@ TEST(Mp3Decoder, LengthOfConstantRateFileFollowsItsSize) {
 }
 
 TEST(Mp3Decoder, AFileShorterThanTheScanBufferStillPlays) {
-    // Fourteen whole frames of 417 or 418 bytes after the 417-byte Info frame: a third of a second.
+    // Fourteen whole frames of 417 or 418 bytes after the 417-byte Info frame: a third of a
+    // second, less the encoder's delay and padding that the tag declares.
     std::vector<uint8_t> bytes = readBytes(fixture("mp3-cbr128-stereo.mp3"));
+    LameFields tag = lameFields(bytes);
+    ASSERT_TRUE(tag.found);
     bytes.resize(417 + 14 * 418);
     Mp3Module d;
     ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(bytes.data(), uint32_t(bytes.size()), 1)), 1);
     Decoded out = decodeAll(d.m);
     EXPECT_TRUE(out.ended);
-    EXPECT_GE(out.samples.size(), 14u * 1152 * 2);
+    EXPECT_GE(out.samples.size(), (14u * 1152 - tag.delay - tag.padding) * 2);
 }
 
 TEST(Mp3Decoder, XingFrameCountFixesTheLength) {
-    // The fixture's Xing record rewritten to claim 1000 frames of 1152 samples at 44100 Hz.
+    // The fixture's Xing record rewritten to claim 1000 frames of 1152 samples at 44100 Hz
+    // (which breaks the LAME tag's CRC: the Xing count alone decides).
     std::vector<uint8_t> bytes = readBytes(fixture("mp3-vbr-xing-stereo.mp3"));
     size_t at = 0;
     while (at + 12 < bytes.size() && std::memcmp(&bytes[at], "Xing", 4) != 0) ++at;
@@ -271,6 +323,115 @@ TEST(Mp3Decoder, DamagedInputEndsEarlyWithoutHanging) {
             d.m.seek(&d.m, 1, 2);
             EXPECT_TRUE(decodeFor(d.m, 4096, 10000).ended);
         }
+    }
+}
+
+// --- gapless: the halves of one sweep, encoded as albums are -------------------------------
+
+constexpr int kRate = 44100;
+constexpr uint32_t kDecoderDelay = 529;  // libmad's, on top of the encoder's own
+
+struct Half {
+    const char* mp3;
+    const char* raw;  // the WAV it was encoded from, as 16-bit stereo PCM
+};
+const Half kHalves[] = {
+    {"lame-cbr-a.mp3", "a.raw"},       {"lame-cbr-b.mp3", "b.raw"},       {"lame-vbr-a.mp3", "a.raw"},
+    {"lame-vbr-b.mp3", "b.raw"},       {"lame-odd-a.mp3", "odd-a.raw"},   {"lame-odd-b.mp3", "odd-b.raw"},
+    {"ffmpeg-cbr-a.mp3", "a.raw"},     {"ffmpeg-cbr-b.mp3", "b.raw"},     {"ffmpeg-vbr-a.mp3", "a.raw"},
+    {"ffmpeg-vbr-b.mp3", "b.raw"},
+};
+
+TEST(Mp3Gapless, EachHalfDecodesToExactlyItsOwnSamples) {
+    for (const Half& h : kHalves) {
+        SCOPED_TRACE(h.mp3);
+        std::vector<int16_t> ref = readPcm(gaplessFixture(h.raw));
+        ASSERT_GT(ref.size(), 200000u);
+        Mp3Module d;
+        ASSERT_EQ(d.open(gaplessFixture(h.mp3)), 1);
+        int seconds = int(ref.size() / 2 / kRate);
+        EXPECT_EQ(d.info().lengthSeconds, seconds);
+        Decoded out = decodeAll(d.m);
+        ASSERT_TRUE(out.ended);
+        EXPECT_EQ(out.samples.size(), ref.size());
+        EXPECT_EQ(bestLag(out.samples, ref, 2, 3000), 0);
+        double trimmed = snrDb(out.samples, ref, 2, 0);
+        EXPECT_EQ(d.info().lengthSeconds, seconds);
+        EXPECT_EQ(d.m.getPosition(&d.m), seconds);  // the samples delivered, to the last one
+
+        // The same file with its tag's CRC broken plays as it did before trimming: the tag
+        // frame's silence and both delays first, the padding last, and no better.
+        std::vector<uint8_t> bytes = readBytes(gaplessFixture(h.mp3));
+        LameFields tag = lameFields(bytes);
+        ASSERT_TRUE(tag.found);
+        bytes[tag.crcAt] ^= 0x40;
+        Decoded whole = decodeBytes(bytes);
+        EXPECT_EQ(whole.samples.size(), size_t(tag.frames + 1) * 1152 * 2);
+        int lag = bestLag(whole.samples, ref, 2, 3000);
+        EXPECT_EQ(lag, int(1152 + tag.delay + kDecoderDelay));
+        double untrimmed = snrDb(whole.samples, ref, 2, lag);
+        std::printf("%s: SNR %.2f dB against the WAV at lag 0 (untrimmed %.2f dB at lag %d)\n", h.mp3, trimmed,
+                    untrimmed, lag);
+        EXPECT_GE(trimmed, untrimmed - 0.1);
+    }
+}
+
+TEST(Mp3Gapless, SeeksLandWhereTheyDidAndZeroRestartsAtTheFirstTrimmedSample) {
+    for (const char* file : {"lame-cbr-a.mp3", "lame-vbr-a.mp3", "ffmpeg-cbr-b.mp3", "ffmpeg-vbr-b.mp3"}) {
+        SCOPED_TRACE(file);
+        std::vector<uint8_t> bytes = readBytes(gaplessFixture(file));
+        std::vector<uint8_t> untagged = bytes;
+        untagged[lameFields(bytes).crcAt] ^= 0x40;
+        Mp3Module d, u;
+        ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(bytes.data(), uint32_t(bytes.size()), 1)), 1);
+        ASSERT_EQ(openMp3Stream(&u.m, openMemoryStream(untagged.data(), uint32_t(untagged.size()), 1)), 1);
+        for (auto [numerator, denominator] : {std::pair{1, 2}, std::pair{1, 5}, std::pair{9, 10}}) {
+            SCOPED_TRACE(numerator * 100 / denominator);
+            d.m.seek(&d.m, numerator, denominator);
+            u.m.seek(&u.m, numerator, denominator);
+            EXPECT_EQ(d.m.getPosition(&d.m), u.m.getPosition(&u.m));
+            Decoded after = decodeFor(d.m, 4096, 8), before = decodeFor(u.m, 4096, 8);
+            // Near the end only the padding is missing.
+            size_t padding = before.ended ? 2 * (lameFields(bytes).padding - kDecoderDelay) : 0;
+            ASSERT_EQ(after.samples.size() + padding, before.samples.size());
+            EXPECT_GT(snrDb(after.samples, before.samples, 2, 0), 60);  // only the dither differs
+        }
+        Decoded fresh = decodeBytes(bytes);
+        d.m.seek(&d.m, 0, 1);
+        EXPECT_EQ(d.m.getPosition(&d.m), 0);
+        Decoded again = decodeAll(d.m);
+        ASSERT_EQ(again.samples.size(), fresh.samples.size());
+        EXPECT_GT(snrDb(again.samples, fresh.samples, 2, 0), 60);
+    }
+}
+
+// Without a tag it can trust the decoder plays everything, as it always has; a trusted tag
+// whose padding reaches back over several frames has them dropped.
+TEST(Mp3Gapless, UntrustedTagsPlayAsBeforeAndLongPaddingIsDropped) {
+    struct Row {
+        const char* file;
+        size_t frames;  // sample frames decoded
+        int lag;        // against a.raw; -1 = the file is too short to tell
+        int seconds;
+    } rows[] = {
+        {"tag-crc-damaged.mp3", 117 * 1152, 1152 + 576 + 529, 3},  // 48900 bytes at 128 kbit/s
+        {"tag-delay-past-end.mp3", 3 * 1152, -1, 0},               // 4095 delay, 2 frames
+        {"lame-notag-a.mp3", 116 * 1152, 576 + 529, 3},
+        {"tag-padding-4095.mp3", 132300 + 756 - 4095, 0, 2},
+    };
+    std::vector<int16_t> ref = readPcm(gaplessFixture("a.raw"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        Mp3Module d;
+        ASSERT_EQ(d.open(gaplessFixture(r.file)), 1);
+        EXPECT_EQ(d.info().lengthSeconds, r.seconds);
+        Decoded out = decodeAll(d.m);
+        ASSERT_TRUE(out.ended);
+        EXPECT_EQ(out.samples.size(), r.frames * 2);
+        if (r.lag >= 0) {
+            EXPECT_EQ(bestLag(out.samples, ref, 2, 3000), r.lag);
+        }
+        EXPECT_EQ(d.info().lengthSeconds, r.seconds);
     }
 }
 
