@@ -1,8 +1,10 @@
 // The engine driven through its real thread queue: a recording output and fake decoders
-// stand in for devices and codecs, a hidden window collects every notification.
+// stand in for devices and codecs, a hidden window collects every notification. The
+// gapless MP3 tests put the real MP3 decoder behind the recording output.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "decoders/decoder_harness.h"
 #include "engine/engine.h"
 #include "engine/module_registry.h"
 #include "support/message_pump_win.h"
@@ -338,6 +341,7 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
 
 class EngineTest : public ::testing::Test {
 public:
+    virtual const EngineModuleSet& modules() const { return kTestModules; }
     NoteSink sink;
     EngineHandle* engine = nullptr;
     int echoes = 0;
@@ -355,7 +359,7 @@ public:
         g_gateEntered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         g_gateRelease = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         settings().Outputmode = 0;
-        engine = createEngineWith(sink.hwnd, kTestModules);
+        engine = createEngineWith(sink.hwnd, modules());
         ASSERT_NE(engine, nullptr);
     }
     void TearDown() override {
@@ -647,6 +651,106 @@ TEST_F(EngineTest, VolumeAndOutputSwitchFollowThePlayback) {
     std::vector<unsigned char> got = pcm();
     ASSERT_GE(got.size(), 2 * kPumpBlock);
     EXPECT_EQ(got[kPumpBlock], (unsigned char)(7 + kPumpBlock * 31 + (kPumpBlock >> 9)));
+}
+
+// --- the real MP3 decoder behind the recording output -----------------------------------------
+
+const EngineModuleSet kMp3Modules{
+    .initDecoder = {initFake0, initFake1, initWavDecoder, initMp3Decoder},
+    .initOutput = {initRec0, initRec1, initRec2},
+    .initStage = initTestStage,
+};
+
+class EngineMp3Test : public EngineTest {
+public:
+    const EngineModuleSet& modules() const override { return kMp3Modules; }
+};
+
+std::vector<int16_t> samplesOf(const std::vector<unsigned char>& pcm) {
+    std::vector<int16_t> out(pcm.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = int16_t(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+    return out;
+}
+
+// SNR in dB of got against ref over the stereo frames [from, from + span), at lag 0.
+double stretchSnr(const std::vector<int16_t>& got, const std::vector<int16_t>& ref, size_t from, size_t span) {
+    double signal = 0, noise = 0;
+    for (size_t i = 2 * from; i < 2 * (from + span) && i < got.size() && i < ref.size(); ++i) {
+        double d = double(got[i]) - ref[i];
+        signal += double(ref[i]) * ref[i];
+        noise += d * d;
+    }
+    return noise == 0 ? 200 : 10 * std::log10(signal / noise);
+}
+
+// The whole file through a decoder of the test's own, for comparison with the engine's.
+std::vector<int16_t> decodedAlone(const std::string& path) {
+    DecoderModule m{};
+    initMp3Decoder(&m);
+    EXPECT_EQ(m.open(&m, path.c_str(), 0, nullptr), 1);
+    std::vector<int16_t> out = quorbel::testing::decodeAll(m).samples;
+    m.shutdown(&m);
+    return out;
+}
+
+// Two halves of one 6-second sweep, each encoded on its own, played back to back the way
+// the player advances: the output holds the whole sweep, sample for sample in place.
+TEST_F(EngineMp3Test, TwoHalvesOfOneSweepJoinWithoutAGapOrAStep) {
+    struct Pair {
+        const char *a, *b;
+        size_t split;  // sample frames in the first half
+    } pairs[] = {
+        {"lame-cbr-a.mp3", "lame-cbr-b.mp3", 132300},     {"lame-vbr-a.mp3", "lame-vbr-b.mp3", 132300},
+        {"lame-odd-a.mp3", "lame-odd-b.mp3", 132901},     {"ffmpeg-cbr-a.mp3", "ffmpeg-cbr-b.mp3", 132300},
+        {"ffmpeg-vbr-a.mp3", "ffmpeg-vbr-b.mp3", 132300},
+    };
+    std::vector<int16_t> whole = quorbel::testing::readPcm(fixturePath("gapless\\whole.raw"));
+    ASSERT_EQ(whole.size(), 6u * 44100 * 2);
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.a);
+        {
+            std::lock_guard<std::mutex> lock(g_log.mu);
+            g_log.pcm.clear();
+        }
+        sink.notes.clear();
+        int opensBefore = g_log.count("open rec0 ");
+        post(ENGCMD_STOP);
+        std::string a = fixturePath((std::string("gapless\\") + p.a).c_str());
+        std::string b = fixturePath((std::string("gapless\\") + p.b).c_str());
+        open(a);
+        post(ENGCMD_PLAY);
+        ASSERT_TRUE(sink.sawState(STATE_FINISHED));
+        open(b);
+        post(ENGCMD_PLAY);
+        ASSERT_TRUE(sink.sawState(STATE_FINISHED, 2));
+        post(ENGCMD_STOP);
+        barrier();
+        EXPECT_EQ(g_log.count("open rec0 "), opensBefore + 1);  // one output for both halves
+        std::vector<int16_t> got = samplesOf(pcm());
+        EXPECT_EQ(got.size(), whole.size());
+        double overall = stretchSnr(got, whole, 0, whole.size() / 2);
+        std::string around;
+        double worst = 200;
+        // Short stretches across the join, each about as close to the sweep as the whole is:
+        // a gap or a missing stretch shifts everything after it, a step spoils its stretch.
+        for (size_t from = p.split - 2048; from < p.split + 2048; from += 256) {
+            double snr = stretchSnr(got, whole, from, 256);
+            worst = std::min(worst, snr);
+            around += " " + std::to_string(int(snr));
+        }
+        std::printf("%s + %s: SNR %.1f dB overall, by 256 frames across the join:%s\n", p.a, p.b, overall,
+                    around.c_str());
+        // Each half was encoded from an abrupt edge, which costs the stretches at the join
+        // some of their accuracy; one shifted by a sample would be far below this.
+        EXPECT_GT(overall, 20);
+        EXPECT_GT(worst, 20);
+        // And the engine adds or loses nothing between the two: its output is the halves'
+        // own decodes one after the other (only the dither differs).
+        std::vector<int16_t> alone = decodedAlone(a), second = decodedAlone(b);
+        alone.insert(alone.end(), second.begin(), second.end());
+        ASSERT_EQ(alone.size(), got.size());
+        EXPECT_GT(stretchSnr(got, alone, 0, alone.size() / 2), 60);
+    }
 }
 
 // The prefix is shared by every test: what the keys held before is put back afterwards.
