@@ -338,28 +338,31 @@ void putSample(unsigned char*& out, int16_t v) {
 // each new sample goes in, and only once the line is full does the oldest come out.
 // Returns the samples written to out.
 uint32_t convertHeld(Mp3State* s, unsigned char*& out, uint32_t wanted) {
+    // Locals, since the byte stores through out may alias the state.
     const mad_pcm& pcm = s->synth.pcm;
-    int right = pcm.channels > 1 ? 1 : 0;
-    uint32_t written = 0;
-    while (s->sampleIndex < pcm.length && written < wanted) {
-        uint32_t i = s->sampleIndex++;
-        int16_t left = dither(pcm.samples[0][i], gDither[0]);
-        int16_t other = s->info.stereo ? dither(pcm.samples[right][i], gDither[1]) : 0;
-        if (s->held < s->trim.tail) {
-            // Filling: only after an open or a seek, so heldStart is still 0.
-            s->heldPcm[s->held][0] = left;
-            s->heldPcm[s->held][1] = other;
-            ++s->held;
-            continue;
+    const mad_fixed_t* leftIn = pcm.samples[0];
+    const mad_fixed_t* rightIn = pcm.samples[pcm.channels > 1 ? 1 : 0];
+    const uint32_t length = pcm.length, tail = s->trim.tail;
+    const bool stereo = s->info.stereo != 0;
+    uint32_t index = s->sampleIndex, held = s->held, oldest = s->heldStart, written = 0;
+    for (; index < length && written < wanted; ++index) {
+        int16_t left = dither(leftIn[index], gDither[0]);
+        int16_t right = stereo ? dither(rightIn[index], gDither[1]) : 0;
+        int16_t* slot = s->heldPcm[held < tail ? held : oldest];
+        if (held < tail) {
+            ++held;  // filling: only after an open or a seek, while oldest is still 0
+        } else {
+            putSample(out, slot[0]);
+            if (stereo) putSample(out, slot[1]);
+            if (++oldest == tail) oldest = 0;
+            ++written;
         }
-        int16_t* oldest = s->heldPcm[s->heldStart];
-        putSample(out, oldest[0]);
-        if (s->info.stereo) putSample(out, oldest[1]);
-        oldest[0] = left;
-        oldest[1] = other;
-        if (++s->heldStart == s->trim.tail) s->heldStart = 0;
-        ++written;
+        slot[0] = left;
+        slot[1] = right;
     }
+    s->sampleIndex = index;
+    s->held = held;
+    s->heldStart = oldest;
     return written;
 }
 

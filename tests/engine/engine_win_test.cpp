@@ -726,6 +726,14 @@ TEST_F(EngineMp3Test, TwoHalvesOfOneSweepJoinWithoutAGapOrAStep) {
         post(ENGCMD_STOP);
         barrier();
         EXPECT_EQ(g_log.count("open rec0 "), opensBefore + 1);  // one output for both halves
+        // Each half's length as its samples give it, from the first note to the last.
+        std::vector<int> lengths;
+        for (const Note& n : sink.notes) {
+            if (n.message == ENGNOTE_INFO) lengths.push_back(n.info.lengthSeconds);
+        }
+        ASSERT_FALSE(lengths.empty());
+        EXPECT_EQ(lengths.front(), int(p.split / 44100));
+        EXPECT_EQ(lengths.back(), int((whole.size() / 2 - p.split) / 44100));
         std::vector<int16_t> got = samplesOf(pcm());
         EXPECT_EQ(got.size(), whole.size());
         double overall = stretchSnr(got, whole, 0, whole.size() / 2);
