@@ -103,10 +103,18 @@ int postEngineCommand(const EngineHandle* handle, uint32_t command, uintptr_t wP
 int postEngineOpen(const EngineHandle* handle, const char* path);
 int postEngineEqualiser(const EngineHandle* handle, const EqualiserSettings& settings);
 
+// The test trace (base/trace.h) of commands and notifications, one line each with the
+// message's name and its arguments (texts and blocks shown by what they hold).
+const char* engineMessageName(uint32_t message);  // "ENGCMD_OPEN"; nullptr for others
+void traceEngineCommand(uint32_t command, uintptr_t wParam, intptr_t lParam);
+void traceEngineNote(uint32_t note, uintptr_t wParam, intptr_t lParam);
+
 // Process-heap copies for payloads that cross threads (Windows build).
 void* heapCopy(const void* bytes, size_t size);
 char* heapCopyText(const char* text);
 void heapFree(void* block);
+// Blocks made by heapCopy and not yet freed by heapFree (the tests' leak check).
+int liveHeapCopies();
 
 // Asks the decoders in index order; returns the one that opened path, or nullptr.
 // A module whose open refuses is left (its later entries are not tried).

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <atomic>
 #include <new>
 
 #include "base/settings.h"
@@ -386,8 +387,15 @@ const EngineModuleSet& builtInModules() {
     return set;
 }
 
+namespace {
+std::atomic<int> gLiveHeapCopies{0};
+}  // namespace
+
+int liveHeapCopies() { return gLiveHeapCopies.load(); }
+
 void* heapCopy(const void* bytes, size_t size) {
     void* block = HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
+    if (block) ++gLiveHeapCopies;
     if (block && size) CopyMemory(block, bytes, size);
     return block;
 }
@@ -398,7 +406,9 @@ char* heapCopyText(const char* text) {
 }
 
 void heapFree(void* block) {
-    if (block) HeapFree(GetProcessHeap(), 0, block);
+    if (!block) return;
+    --gLiveHeapCopies;
+    HeapFree(GetProcessHeap(), 0, block);
 }
 
 EngineHandle* createEngineWith(NotifyWindow notifyWindow, const EngineModuleSet& modules) {
@@ -439,8 +449,8 @@ EngineHandle* createEngine(NotifyWindow notifyWindow) {
 // never returns) can only be terminated; the process is on its way out anyway.
 void destroyEngine(EngineHandle* handle) {
     if (!handle) return;
-    PostThreadMessageA(handle->threadId, ENGCMD_STOP, 0, 0);
-    PostThreadMessageA(handle->threadId, ENGCMD_QUIT, 0, 0);
+    postEngineCommand(handle, ENGCMD_STOP, 0, 0);
+    postEngineCommand(handle, ENGCMD_QUIT, 0, 0);
     if (handle->mixer) {
         closeMixer(handle->mixer);
         delete handle->mixer;
@@ -451,7 +461,10 @@ void destroyEngine(EngineHandle* handle) {
     HeapFree(GetProcessHeap(), 0, handle);
 }
 
+// Every command of the user-interface thread passes here (the mixer's volume aside), so
+// the trace sees each one once, payload included, before the engine owns it.
 int postEngineCommand(const EngineHandle* handle, uint32_t command, uintptr_t wParam, intptr_t lParam) {
+    traceEngineCommand(command, wParam, lParam);
     return PostThreadMessageA(handle->threadId, command, wParam, lParam) ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <mmddk.h>
 
 #include "base/settings.h"
+#include "engine/engine.h"
 #include "engine/mixer_command.h"
 #include "engine/mixer_volume.h"
 
@@ -133,6 +134,7 @@ MIXERCONTROLDETAILS oneChannel(const SystemMixer* m, MIXERCONTROLDETAILS_UNSIGNE
 }  // namespace
 
 void postEngineVolume(const SystemMixer* m, int v) {
+    traceEngineCommand(ENGCMD_SET_VOLUME, static_cast<uintptr_t>(v), 0);
     PostThreadMessageA(m->engineThreadId, ENGCMD_SET_VOLUME, static_cast<WPARAM>(v), 0);
 }
 

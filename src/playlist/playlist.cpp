@@ -483,7 +483,12 @@ void setActive(Playlist* pl, TrackRecord* r) {
     if (pl->active && pl->active->detached) destroyTrack(pl->active);
     pl->active = r;
     pl->view->titleChanged(pl->view->view, r);
-    if (r && settings().ReadSelID3tag == 1) readTrackTags(r);
+    if (r && settings().ReadSelID3tag == 1) {
+        const std::string before = r->title ? r->title : "";
+        readTrackTags(r);
+        // The title display was drawn from what the record held before the read.
+        if (before != (r->title ? r->title : "")) pl->view->titleChanged(pl->view->view, r);
+    }
     int32_t i = orderIndex(pl, r);
     if (i >= 0) pl->current = static_cast<uint32_t>(i);
     relabelOrder(pl);
@@ -510,6 +515,15 @@ TrackRecord* nextFromOrder(Playlist* pl) {
     if (pl->current < pl->orderCount) return pl->order[pl->current];
     if (settings().Repeat != 1) return nullptr;
     if (settings().Shuffle) reshuffle(pl, 0);
+    return pl->orderCount ? pl->order[0] : nullptr;
+}
+
+TrackRecord* peekNextFromOrder(const Playlist* pl) {
+    if (pl->active && pl->current < pl->orderCount && pl->order[pl->current] != pl->active)
+        return pl->order[pl->current];
+    const uint32_t next = pl->current < pl->orderCount ? pl->current + 1 : pl->current;
+    if (next < pl->orderCount) return pl->order[next];
+    if (settings().Repeat != 1) return nullptr;
     return pl->orderCount ? pl->order[0] : nullptr;
 }
 

@@ -111,6 +111,9 @@ void setActive(Playlist* playlist, TrackRecord* record);
 void playActive(Playlist* playlist, int stopFirst);
 TrackRecord* pickFromOrder(Playlist* playlist);
 TrackRecord* nextFromOrder(Playlist* playlist);
+// What nextFromOrder would give now, without moving `current` or reshuffling (with Shuffle
+// and Repeat at the end it names the first of the present order).
+TrackRecord* peekNextFromOrder(const Playlist* playlist);
 TrackRecord* previousFromOrder(Playlist* playlist);
 
 // Play-order operations; each leaves the stack texts right and redraws the view.

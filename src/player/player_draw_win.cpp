@@ -1,0 +1,343 @@
+// Every display of the player window, drawn straight to the window's own DC from the
+// skin's bitmaps. Each copy is clipped to its source bitmap: skins (the built-in one too)
+// have rectangles that reach past their bitmaps, and what lies outside stays as it was.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/mixer_volume.h"
+#include "player/player_window_win.h"
+#include "player/skin.h"
+
+namespace quorbel {
+namespace {
+
+TrayTipFn gTrayTip = [](const char*) {};
+
+const SkinElement& element(int i) { return playerSkin().elements[i]; }
+
+// Restores the previous selection when the copy is done: a bitmap left selected in the
+// memory DC could not be deleted when the skin replaces it.
+class Selected {
+public:
+    Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+    ~Selected() {
+        if (old_) SelectObject(dc_, old_);
+    }
+    Selected(const Selected&) = delete;
+    Selected& operator=(const Selected&) = delete;
+    explicit operator bool() const { return old_ != nullptr; }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+bool bitmapSize(HBITMAP bitmap, int& width, int& height) {
+    BITMAP info;
+    if (!bitmap || GetObjectA(bitmap, sizeof info, &info) != sizeof info) return false;
+    width = info.bmWidth;
+    height = info.bmHeight;
+    return true;
+}
+
+// The copy behind every display: w x h at (sx, sy) of `source` to (x, y) of `target`,
+// cut to the part whose source lies inside the bitmap.
+void copyClipped(HDC target, HBITMAP source, int x, int y, int w, int h, int sx, int sy) {
+    PlayerWindow& pw = playerWindow();
+    int bw = 0, bh = 0;
+    if (!target || !pw.memoryDc || w <= 0 || h <= 0 || !bitmapSize(source, bw, bh)) return;
+    long long left = sx, top = sy, right = (long long)sx + w, bottom = (long long)sy + h;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right > bw) right = bw;
+    if (bottom > bh) bottom = bh;
+    if (left >= right || top >= bottom) return;
+    Selected selected(pw.memoryDc.get(), source);
+    if (!selected) return;
+    BitBlt(target, int(x + (left - sx)), int(y + (top - sy)), int(right - left), int(bottom - top), pw.memoryDc.get(),
+           int(left), int(top), SRCCOPY);
+}
+
+HBITMAP up() { return playerSkin().upBitmap.get(); }
+
+// The face's own look of a rectangle.
+void restore(int x, int y, int w, int h) { drawImage(up(), x, y, w, h, x, y); }
+
+// Glyph g of a strip whose cells are w x h.
+void drawGlyph(HBITMAP font, int g, int x, int y, int w, int h) {
+    drawImage(font, x, y, w, h, (int)((long long)g * w > 0x7FFFFFFF ? 0x7FFFFFFF : (long long)g * w), 0);
+}
+
+// One character per cell in the text font with the title's glyph size; cells the last
+// text covered and this one does not get the face back.
+void drawCells(int which, const char* text, int& cellsBefore) {
+    const SkinElement& e = element(which);
+    if (e.x == 0) return;
+    const SkinElement& t = element(kSongtitleText);
+    const int length = int(std::strlen(text));
+    for (int k = 0; k < length; ++k)
+        drawGlyph(playerSkin().textFont.get(), textGlyph((unsigned char)text[k]), e.x + k * t.width, e.y, t.width,
+                  t.height);
+    for (int k = length; k < cellsBefore; ++k) restore(e.x + k * t.width, e.y, t.width, t.height);
+    cellsBefore = length;
+}
+
+bool isLit(int i) {
+    switch (i) {
+    case kPlaySwitch: return playback().playState == 3;
+    case kStopSwitch: return playback().playState == 4;
+    case kPauseSwitch: return playback().playState == 2;
+    case kRepeatSwitch: return settings().Repeat != 0;
+    case kShuffleSwitch: return settings().Shuffle != 0;
+    case kEqSwitch: return settings().Active != 0;
+    default: return false;
+    }
+}
+
+// --- trackSliders' effects ------------------------------------------------------------
+
+void sliderVolume(void*, int percent) { setPlayerVolume(percent); }
+void sliderSeek(void*, int numerator, int denominator) { postToEngine(ENGCMD_SEEK, numerator, denominator); }
+void sliderBand(void*, int band, int value) {
+    eqBands()[band] = value;
+    sendEqualiser();
+}
+void sliderRedraw(void*, int i) {
+    if (i == kVolumeSlider) placeSlider(i, volumePercent());
+    else if (i == kPositionSlider) placePositionSlider();
+    else placeSlider(i, eqBands()[i - kEq1]);
+}
+
+}  // namespace
+
+void setTrayTipHook(TrayTipFn hook) { gTrayTip = hook ? hook : [](const char*) {}; }
+
+void drawImage(HBITMAP bitmap, int x, int y, int w, int h, int srcX, int srcY) {
+    copyClipped(playerWindow().dc, bitmap, x, y, w, h, srcX, srcY);
+}
+
+void drawButtons() {
+    for (int i = 0; i < kSkinButtonCount; ++i) {
+        const SkinElement& e = element(i);
+        restore(e.x, e.y, e.width, e.height);
+        restore(e.x2, e.y2, e.width2, e.height2);
+    }
+    for (int i = 0; i < kSkinButtonCount; ++i) {
+        const SkinElement& e = element(i);
+        if (kSkinElements[i].kind == kKindSwitch && isLit(i))
+            drawImage(playerSkin().switchBitmap.get(), e.x2, e.y2, e.width2, e.height2, e.x2, e.y2);
+    }
+}
+
+void drawSlider(int i, int p) {
+    const SkinElement& e = element(i);
+    HBITMAP down = playerSkin().downBitmap.get();
+    const bool vertical = isVertical(e);
+    if (e.x2 == 0) {
+        if (vertical) {
+            restore(e.x, p, e.width, e.y + e.height - p);
+            drawImage(down, e.x, e.y, e.width, p - e.y, e.x, e.y);
+        } else {
+            restore(e.x, e.y, p - e.x, e.height);
+            drawImage(down, p, e.y, e.x + e.width - p, e.height, p, e.y);
+        }
+        return;
+    }
+    if (vertical) {
+        restore(e.x, e.y, e.width, e.height + e.height2);
+        drawImage(down, e.x, p, e.width2, e.height2, e.x2, e.y2);
+    } else {
+        restore(e.x, e.y, e.width + e.width2, e.height);
+        drawImage(down, p, e.y, e.width2, e.height2, e.x2, e.y2);
+    }
+}
+
+void placeSlider(int i, int value) { drawSlider(i, sliderPixel(i, element(i), value)); }
+
+void placePositionSlider() {
+    const PlaybackState& s = playback();
+    placeSlider(kPositionSlider, s.streamBuffering ? s.bufferFill : s.scaledPosition);
+}
+
+int trackSliders(int px, int py) {
+    const SliderActions actions{
+        .context = nullptr,
+        .setVolume = sliderVolume,
+        .seek = sliderSeek,
+        .setBand = sliderBand,
+        .redraw = sliderRedraw,
+    };
+    return trackSliders(playerSkin().elements, px, py, actions);
+}
+
+int currentTrackNumber() {
+    const Playlist* pl = playerWindow().playlist;
+    const TrackRecord* r = pl ? pl->active : nullptr;
+    if (!r) return 0;
+    if (r->detached) return 1;
+    int n = 0;
+    for (; r; r = r->prev) ++n;
+    return n;
+}
+
+const char* currentTitle() {
+    const Playlist* pl = playerWindow().playlist;
+    if (!pl || !pl->active) return kNoTrackTitle;
+    return pl->active->title ? pl->active->title : "";
+}
+
+void buildTitleStrip() {
+    PlayerWindow& pw = playerWindow();
+    PlayerDisplay& display = playerDisplay();
+    // Start-up loads the skin before the window exists; the window builds it later.
+    if (!pw.hwnd || !pw.dc || !pw.memoryDc) return;
+    pw.titleStrip.reset();
+    display.titleScrollOffset = 0;
+    display.titleScrollWidth = 0;
+    const char* title = currentTitle();
+    const SkinElement& e = element(kSongtitleText);
+    const TitleStripPlan plan = planTitleStrip(std::int64_t(std::strlen(title)), e.width, e.height, e.param);
+    if (plan.valid) {
+        const TitleStripLayout& l = plan.layout;
+        display.titleScrollWidth = l.scrollWidth;
+        pw.titleStrip = UniqueBitmap(CreateCompatibleBitmap(pw.dc, l.width, l.height));
+    }
+    if (pw.titleStrip) {
+        const TitleStripLayout& l = plan.layout;
+        UniqueDc stripDc(CreateCompatibleDC(pw.dc));
+        if (stripDc) {
+            Selected strip(stripDc.get(), pw.titleStrip.get());
+            HPALETTE oldPalette = pw.palette ? SelectPalette(stripDc.get(), pw.palette.get(), FALSE) : nullptr;
+            const int vis = e.param < 0 ? 0 : e.param;
+            const int background = (vis + 1) * e.width;
+            // The whole strip gets the face's background first, so no cell of it is ever
+            // left undrawn; then the two background copies and the glyphs.
+            for (int x = 0; x < l.width; x += background) copyClipped(stripDc.get(), up(), x, 0, background, l.height, e.x, e.y);
+            copyClipped(stripDc.get(), up(), 0, 0, background, l.height, e.x, e.y);
+            copyClipped(stripDc.get(), up(), l.length * e.width, 0, background, l.height, e.x, e.y);
+            HBITMAP font = playerSkin().textFont.get();
+            const bool scrolls = l.scrollWidth != 0;
+            for (int k = 0; k < l.length; ++k) {
+                const int g = textGlyph((unsigned char)title[k]) * e.width;
+                copyClipped(stripDc.get(), font, k * e.width, 0, e.width, l.height, g, 0);
+                if (scrolls) copyClipped(stripDc.get(), font, l.half + k * e.width, 0, e.width, l.height, g, 0);
+            }
+            if (oldPalette) SelectPalette(stripDc.get(), oldPalette, FALSE);
+        } else {
+            pw.titleStrip.reset();
+        }
+    }
+    const Playlist* pl = pw.playlist;
+    if (pl && pl->active) {
+        char tip[kTrayTipChars];
+        const TrackRecord* r = pl->active;
+        if (r->title && r->artist) std::snprintf(tip, sizeof tip, "%.1024s - %.1024s", r->artist, r->title);
+        else std::snprintf(tip, sizeof tip, "%s", title);
+        gTrayTip(tip);
+    }
+}
+
+void drawTitle() {
+    const PlayerWindow& pw = playerWindow();
+    const SkinElement& e = element(kSongtitleText);
+    const int width = ((e.param < 0 ? 0 : e.param) + 1) * e.width;
+    if (!pw.titleStrip) {
+        restore(e.x, e.y, width, e.height);  // no strip could be made: the face shows
+        return;
+    }
+    copyClipped(pw.dc, pw.titleStrip.get(), e.x, e.y, width, e.height, playerDisplay().titleScrollOffset, 0);
+}
+
+void tickTitle() {
+    drawTitle();
+    PlayerDisplay& d = playerDisplay();
+    d.titleScrollOffset = advanceTitleScroll(d.titleScrollOffset, d.titleScrollWidth);
+}
+
+void drawTime() {
+    const SkinElement& e = element(kTimeText);
+    if (e.x == 0) return;
+    const PlaybackState& s = playback();
+    const TimeCells cells = timeCells(s.positionSeconds, s.shownLength, settings().Remaining, currentTrackNumber());
+    HBITMAP font = playerSkin().timeFont.get();
+    for (int k = 0; k < kTimeCells; ++k) {
+        const int x = e.x + k * e.width;
+        if (!cells.shown || cells.glyph[k] == kNoGlyph) restore(x, e.y, e.width, e.height);
+        else drawGlyph(font, cells.glyph[k], x, e.y, e.width, e.height);
+    }
+}
+
+void drawTrackNumber() {
+    const SkinElement& e = element(kTrackText);
+    if (e.x == 0) return;
+    const int n = currentTrackNumber();
+    const TrackDigits digits = trackDigits(n);
+    for (int k = 0; k < 3; ++k) {
+        const int x = e.x + k * e.width;
+        if (n == 0) restore(x, e.y, e.width, e.height);
+        else drawGlyph(playerSkin().trackFont.get(), digits.digit[k], x, e.y, e.width, e.height);
+    }
+}
+
+void drawBitrate() { drawCells(kBitrateText, playback().bitrateText, playerWindow().bitrateCells); }
+void drawFrequency() { drawCells(kFreqText, playback().frequencyText, playerWindow().frequencyCells); }
+
+void paintPlayer(const RECT& r) {
+    restore(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    for (int band = 0; band < kBandCount; ++band) placeSlider(kEq1 + band, eqBands()[band]);
+    placeSlider(kVolumeSlider, volumePercent());
+    placePositionSlider();
+    drawTrackNumber();
+    drawTitle();
+    drawTime();
+    drawBitrate();
+    drawFrequency();
+    drawButtons();
+}
+
+void updateTooltips(int update) {
+    const PlayerWindow& pw = playerWindow();
+    if (!pw.tooltip || !pw.hwnd) return;
+    for (int i = 0; i < kSkinButtonCount; ++i) {
+        const SkinElement& e = element(i);
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = pw.hwnd;
+        tool.uId = UINT_PTR(i);
+        tool.rect = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+        tool.lpszText = const_cast<char*>(e.tip[0] ? e.tip : kSkinElements[i].tooltip);
+        if (update) {
+            SendMessageA(pw.tooltip, TTM_NEWTOOLRECTA, 0, LPARAM(&tool));
+            SendMessageA(pw.tooltip, TTM_UPDATETIPTEXTA, 0, LPARAM(&tool));
+        } else {
+            SendMessageA(pw.tooltip, TTM_ADDTOOLA, 0, LPARAM(&tool));
+        }
+    }
+}
+
+void sendEqualiser() {
+    EqualiserSettings eq{};
+    eq.active = settings().Active;
+    for (int band = 0; band < kBandCount; ++band) eq.bands[band] = static_cast<int8_t>(eqBands()[band] & 0xFF);
+    if (playerWindow().engine) postEngineEqualiser(playerWindow().engine, eq);
+}
+
+void outlineElements() {
+    const PlayerWindow& pw = playerWindow();
+    if (!pw.dc) return;
+    for (int i = 0; i < kSkinElementCount; ++i) {
+        const SkinElement& e = element(i);
+        // Green, blue, red: each the negated low byte of one draw.
+        const BYTE g = BYTE(-std::rand()), b = BYTE(-std::rand()), r = BYTE(-std::rand());
+        UniqueBrush brush(CreateSolidBrush(RGB(r, g, b)));
+        const RECT box{e.x, e.y, e.x + e.width + 2, e.y + e.height + 2};
+        if (brush) FillRect(pw.dc, &box, brush.get());
+    }
+}
+
+}  // namespace quorbel

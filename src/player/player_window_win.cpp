@@ -1,0 +1,315 @@
+// The player window: class, creation, the window procedure as a dispatch list, the
+// engine's notifications, and following a skin change.
+#include "player/player_window_win.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/mixer_volume.h"
+#include "engine/mixer_win.h"
+#include "player/advance.h"
+#include "player/player_link.h"
+#include "player/skin.h"
+#include "player/window_shape_win.h"
+
+namespace quorbel {
+
+PlayerWindow& playerWindow() {
+    static PlayerWindow window;
+    return window;
+}
+
+int postToEngine(std::uint32_t command, std::uintptr_t wParam, std::intptr_t lParam) {
+    const EngineHandle* engine = playerWindow().engine;
+    return engine ? postEngineCommand(engine, command, wParam, lParam) : 0;
+}
+
+void setPlayerVolume(int percent) {
+    volumePercent() = percent;
+    EngineHandle* engine = playerWindow().engine;
+    if (engine && engine->mixer) setSystemVolume(engine->mixer, percent);
+    else postToEngine(ENGCMD_SET_VOLUME, std::uintptr_t(percent), 0);
+}
+
+namespace {
+
+// --- the link the skin loader reaches the window through ------------------------------
+
+int linkScaledPosition() { return playback().scaledPosition; }
+void linkSetScaledPosition(int value) { playback().scaledPosition = value; }
+void linkResetTitleScroll() {
+    playerDisplay().titleScrollOffset = 0;
+    playerDisplay().titleScrollWidth = 0;
+}
+
+constexpr PlayerWindowLink kWindowLink{
+    .scaledPosition = linkScaledPosition,
+    .setScaledPosition = linkSetScaledPosition,
+    .resetTitleScroll = linkResetTitleScroll,
+    .rebuildTitleStrip = buildTitleStrip,
+};
+
+void installWindowLink() {
+    // The stand-in kept the position while the skin loaded without a window.
+    playback().scaledPosition = playerWindowLink().scaledPosition();
+    setPlayerWindowLink(kWindowLink);
+}
+
+// --- advancing --------------------------------------------------------------------------
+
+int advancePost(void*, std::uint32_t command, std::uintptr_t wParam) { return postToEngine(command, wParam, 0); }
+void advanceDelay(void*, unsigned periodMs) {
+    if (playerWindow().hwnd) SetTimer(playerWindow().hwnd, kDelayTimer, periodMs, nullptr);
+}
+constexpr AdvanceHooks kAdvanceHooks{.context = nullptr, .post = advancePost, .startDelay = advanceDelay};
+
+// --- engine notifications --------------------------------------------------------------
+
+void onStateNote(int state) {
+    PlaybackState& s = playback();
+    PlayerWindow& pw = playerWindow();
+    switch (state) {
+    case STATE_FINISHED:
+        // A stream that never connected leaves no closing notice; what follows is judged
+        // by its own notices.
+        s.streamBuffering = 0;
+        s.bufferFill = 0;
+        if (pw.playlist) advanceAfterTrackEnd(pw.playlist, kAdvanceHooks);
+        return;
+    case STATE_PAUSED:
+    case STATE_PLAYING:
+        s.playState = state;
+        drawButtons();
+        return;
+    case STATE_STOPPED:
+        s.playState = state;
+        s.bitrateText[0] = 0;
+        s.frequencyText[0] = 0;
+        drawBitrate();
+        drawFrequency();
+        s.positionSeconds = 0;
+        drawTime();
+        s.scaledPosition = 0;
+        placeSlider(kPositionSlider, 0);
+        drawButtons();
+        return;
+    default:
+        return;
+    }
+}
+
+void onInfoNote(StreamInfo* info) {
+    if (!info) return;
+    PlaybackState& s = playback();
+    s.shownLength = info->lengthSeconds;
+    formatBitrate(info->bitrateKbps, s.bitrateText);
+    formatFrequency(info->sampleRate, s.frequencyText);
+    heapFree(info);
+    drawBitrate();
+    drawFrequency();
+}
+
+void onOutputName(char* name) {
+    HWND dialog = playerWindow().optionsDialog;
+    // A late note (the dialog closed meanwhile) or an empty name adds nothing.
+    if (name && name[0] && dialog && IsWindow(dialog)) {
+        SendDlgItemMessageA(dialog, kOutputListId, LB_ADDSTRING, 0, LPARAM(name));
+        SendDlgItemMessageA(dialog, kOutputListId, LB_SETCURSEL, WPARAM(settings().Outputmode), 0);
+    }
+    heapFree(name);
+}
+
+void onStreamBuffer(int flag, int percent) {
+    PlaybackState& s = playback();
+    s.streamBuffering = flag;
+    const long long length = sliderLength(playerSkin().elements[kPositionSlider]);
+    s.bufferFill = int((long long)percent * length / 100);
+    placeSlider(kPositionSlider, s.bufferFill);
+}
+
+// --- window messages ------------------------------------------------------------------
+
+LRESULT onNcCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    playerWindow().hwnd = window;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT onCreate(HWND window, UINT, WPARAM, LPARAM) {
+    if (settings().Scrolltitle == 1) SetTimer(window, kTitleTimer, kTitleTimerMs, nullptr);
+    return 0;
+}
+
+LRESULT onPaint(HWND window, UINT, WPARAM, LPARAM) {
+    PlayerWindow& pw = playerWindow();
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (dc && playerSkin().upBitmap && pw.dc) {
+        HPALETTE old = pw.palette ? SelectPalette(dc, pw.palette.get(), FALSE) : nullptr;
+        if (old) RealizePalette(dc);
+        paintPlayer(ps.rcPaint);
+        if (old) SelectPalette(dc, old, FALSE);
+    }
+    // Always: an update region left valid would bring the paint message back for ever.
+    EndPaint(window, &ps);
+    // The own DC kept the paint's clipping; asking for it again gives the whole window
+    // back to the notifications that draw between paints.
+    if (pw.dc) ReleaseDC(window, GetDC(window));
+    return 0;
+}
+
+LRESULT onTitleTimer(HWND) {
+    tickTitle();
+    return 0;
+}
+
+LRESULT onDelayTimer(HWND window) {
+    KillTimer(window, kDelayTimer);
+    if (playerWindow().playlist) advanceAfterDelay(playerWindow().playlist, kAdvanceHooks);
+    return 0;
+}
+
+struct PlayerTimer {
+    UINT_PTR id;
+    LRESULT (*handle)(HWND window);
+};
+constexpr PlayerTimer kPlayerTimers[] = {
+    {kTitleTimer, onTitleTimer},
+    {kDelayTimer, onDelayTimer},
+};
+
+LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    for (const PlayerTimer& t : kPlayerTimers)
+        if (t.id == wParam) return t.handle(window);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+constexpr PlayerMessage kPlayerMessages[] = {
+    {WM_NCCREATE, onNcCreate},
+    {WM_CREATE, onCreate},
+    {WM_PAINT, onPaint},
+    {WM_TIMER, onTimer},
+};
+
+SIZE faceSize() {
+    BITMAP info{};
+    HBITMAP face = playerSkin().upBitmap.get();
+    if (!face || GetObjectA(face, sizeof info, &info) != sizeof info) return SIZE{0, 0};
+    return SIZE{info.bmWidth, info.bmHeight};
+}
+
+}  // namespace
+
+int handleEngineNotification(EngineHandle* engine, UINT message, WPARAM w, LPARAM l) {
+    if (message == kMixerControlChangeMessage) {
+        traceEngineNote(message, w, l);
+        if (engine && engine->mixer && onMixerControlChange(engine->mixer, l)) placeSlider(kVolumeSlider, volumePercent());
+        return 1;
+    }
+    if (message < kEngineNoteFirst || message > kEngineNoteLast) return 0;
+    traceEngineNote(message, w, l);
+    PlaybackState& s = playback();
+    switch (message) {
+    case ENGNOTE_STATE: onStateNote(int(w)); break;
+    case ENGNOTE_INFO: onInfoNote(reinterpret_cast<StreamInfo*>(w)); break;
+    case ENGNOTE_POSITION:
+        s.positionSeconds = int(w);
+        drawTime();
+        break;
+    case ENGNOTE_POSITION_SCALED:
+        s.scaledPosition = int(w);
+        placePositionSlider();
+        break;
+    case ENGNOTE_ECHO:
+        if (w == kExitEcho && playerWindow().hwnd) DestroyWindow(playerWindow().hwnd);
+        break;
+    case ENGNOTE_OUTPUT_NAME: onOutputName(reinterpret_cast<char*>(w)); break;
+    case ENGNOTE_STREAM_BUFFER: onStreamBuffer(int(w), int(l)); break;
+    default: break;
+    }
+    return 1;
+}
+
+LRESULT CALLBACK playerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (handleEngineNotification(playerWindow().engine, message, wParam, lParam)) return 0;
+    for (const PlayerMessage& m : kPlayerMessages)
+        if (m.message == message) return m.handle(window, message, wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int registerPlayerClass(HINSTANCE instance) {
+    PlayerWindow& pw = playerWindow();
+    if (!pw.palette) {
+        HDC screen = GetDC(nullptr);
+        pw.palette = UniquePalette(CreateHalftonePalette(screen));
+        ReleaseDC(nullptr, screen);
+    }
+    installWindowLink();
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = playerWindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.lpszClassName = kPlayerClassName;
+    return RegisterClassExA(&wc) ? 1 : 0;
+}
+
+HWND createPlayerWindow(HINSTANCE instance, int x, int y) {
+    const SIZE size = faceSize();
+    return CreateWindowExA(kPlayerExStyle, kPlayerClassName, kPlayerWindowTitle, kPlayerStyle, x, y, size.cx, size.cy,
+                           nullptr, nullptr, instance, nullptr);
+}
+
+int preparePlayerDrawing(HWND window) {
+    PlayerWindow& pw = playerWindow();
+    pw.hwnd = window;
+    pw.dc = GetDC(window);
+    if (!pw.dc) return 0;
+    pw.memoryDc = UniqueDc(CreateCompatibleDC(pw.dc));
+    if (!pw.memoryDc) return 0;
+    buildTitleStrip();
+    return 1;
+}
+
+void applyPlayerShape(HWND window) {
+    const PlayerSkin& skin = playerSkin();
+    UniqueRegion shape = regionFromColourKey(skin.upBitmap.get(), skin.transparentColour);
+    // No region (no key pixel) clears the old one: the new face must not keep its holes.
+    if (SetWindowRgn(window, shape.get(), TRUE)) shape.release();  // the window owns it now
+}
+
+HWND createPlayerTooltips(HWND window) {
+    PlayerWindow& pw = playerWindow();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    pw.tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                 HINSTANCE(GetWindowLongPtrA(window, GWLP_HINSTANCE)), nullptr);
+    updateTooltips(0);
+    return pw.tooltip;
+}
+
+void applySkinChange(HWND window) {
+    if (settings().Scrolltitle == 1) SetTimer(window, kTitleTimer, kTitleTimerMs, nullptr);
+    else KillTimer(window, kTitleTimer);
+    const SIZE size = faceSize();
+    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    applyPlayerShape(window);
+    postToEngine(ENGCMD_SET_POSITION_RANGE, std::uintptr_t(sliderLength(playerSkin().elements[kPositionSlider])), 0);
+    InvalidateRect(window, nullptr, FALSE);
+    updateTooltips(1);
+}
+
+void playerTitleChanged(void*, const TrackRecord*) {
+    buildTitleStrip();
+    drawTitle();
+    drawTrackNumber();  // a track that follows by itself shows its own number at once
+}
+
+void playerRedraw(void*) {
+    if (playerWindow().hwnd) InvalidateRect(playerWindow().hwnd, nullptr, FALSE);
+}
+
+}  // namespace quorbel
