@@ -259,5 +259,35 @@ TEST(Shuffle, PlayWithNothingLeftReshufflesFirst) {
     EXPECT_EQ(rig.pl->orderCount, 1u);
 }
 
+// Looking ahead gives what Next would give, and moves nothing.
+TEST(PeekNext, NamesWhatNextWouldGiveWithoutMovingCurrent) {
+    const struct {
+        const char* script;
+        const char* next;  // "-" for none
+    } rows[] = {
+        {"add:3 click:a", "b"},
+        {"add:3 click:c", "-"},
+        {"repeat:1 add:3 click:c", "a"},
+        {"add:3 click:c playnext:a/a", "a"},
+        {"add:3 click:a stopafter:a", "-"},
+        {"add:3 click:a remove:a", "b"},
+        {"add:3 click:b", "c"},
+        {"add:3", "b"},
+    };
+    for (const auto& r : rows) {
+        quietSettings();
+        PlaylistRig rig;
+        runScript(rig, r.script);
+        const uint32_t current = rig.pl->current;
+        const std::string order = orderTitles(rig.pl);
+        TrackRecord* peeked = peekNextFromOrder(rig.pl);
+        EXPECT_EQ(peeked ? peeked->title : "-", std::string(r.next)) << r.script;
+        EXPECT_EQ(rig.pl->current, current) << r.script;
+        EXPECT_EQ(orderTitles(rig.pl), order) << r.script;
+        EXPECT_EQ(nextFromOrder(rig.pl), peeked) << r.script;
+    }
+    settings() = Settings{};
+}
+
 }  // namespace
 }  // namespace quorbel::test
