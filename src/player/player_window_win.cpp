@@ -136,6 +136,17 @@ LRESULT onNcCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The last message: what was drawn with goes with the window.
+LRESULT onNcDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PlayerWindow& pw = playerWindow();
+    pw.titleStrip.reset();
+    pw.memoryDc.reset();
+    pw.dc = nullptr;
+    pw.tooltip = nullptr;
+    pw.hwnd = nullptr;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 LRESULT onCreate(HWND window, UINT, WPARAM, LPARAM) {
     if (settings().Scrolltitle == 1) SetTimer(window, kTitleTimer, kTitleTimerMs, nullptr);
     return 0;
@@ -190,6 +201,7 @@ constexpr PlayerMessage kPlayerMessages[] = {
     {WM_CREATE, onCreate},
     {WM_PAINT, onPaint},
     {WM_TIMER, onTimer},
+    {WM_NCDESTROY, onNcDestroy},
 };
 
 SIZE faceSize() {
