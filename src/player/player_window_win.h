@@ -15,6 +15,7 @@
 #include "base/win_handle.h"
 #include "engine/engine.h"
 #include "player/player_state.h"
+#include "resources/resource_ids.h"  // IDM_OUTLINE_ELEMENTS and the other commands
 #include "playlist/playlist.h"
 
 namespace quorbel {
@@ -32,7 +33,6 @@ inline constexpr UINT_PTR kDelayTimer = 56;
 inline constexpr UINT_PTR kTrayTimer = 666;
 
 inline constexpr int kOutputListId = 1026;  // the options dialog's list of outputs
-inline constexpr int IDM_OUTLINE_ELEMENTS = 40027;
 inline constexpr int kTrayTipChars = 128;   // a tray tip keeps 127 characters
 
 // The window and what it draws with (one per process).
