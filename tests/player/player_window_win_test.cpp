@@ -154,7 +154,7 @@ std::string skinFile(const char* name) { return fixtures() + "\\skins\\" + name 
 
 TEST_F(PlayerWindowTest, SkinChangesBringSizeShapeRangeAndTooltips) {
     ASSERT_EQ(loadPlayerSkin(skinFile("complete").c_str()), 1);
-    settings().Scrolltitle = 1;
+    // With the title timer off: a tick draws the title over the complete skin's buttons.
     applySkinChange(player.hwnd);
     settle(player.hwnd);
     SkinPixels complete;
@@ -165,7 +165,6 @@ TEST_F(PlayerWindowTest, SkinChangesBringSizeShapeRangeAndTooltips) {
     EXPECT_EQ(GetWindowRgn(player.hwnd, probe), ERROR) << "no region after a skin without key pixels";
     DeleteObject(probe);
 
-    settings().Scrolltitle = 0;
     loadDefaultSkin();
     applySkinChange(player.hwnd);
     settle(player.hwnd);
