@@ -26,6 +26,11 @@ struct OggState {
     int currentSection;
     int channels;
     long rate;
+    // The position is counted here rather than asked of vorbisfile: after a failed seek
+    // on a damaged file its own offset can be negative, and ov_time_tell then reads
+    // before its stream table.
+    ogg_int64_t framesPlayed;  // since the start, set from the target on every seek
+    ogg_int64_t totalFrames;   // ov_pcm_total at open; negative when the input cannot seek
 };
 
 OggState* stateOf(DecoderModule* m) {
@@ -111,6 +116,7 @@ int oggDecode(DecoderModule* m, void* buffer, uint32_t* bytes) {
         }
         errors = 0;
         got += static_cast<uint32_t>(n);
+        s->framesPlayed += n / static_cast<long>(frameBytes);
     }
     *bytes = got;
     return 1;
@@ -119,10 +125,15 @@ int oggDecode(DecoderModule* m, void* buffer, uint32_t* bytes) {
 void oggSeek(DecoderModule* m, int32_t numerator, int32_t denominator) {
     OggState* s = stateOf(m);
     if (!s || !s->input || denominator == 0) return;
-    ogg_int64_t total = ov_pcm_total(&s->vf, -1);
+    ogg_int64_t total = s->totalFrames;
     if (total < 0) return;  // not seekable: playback goes on
     float x = static_cast<float>(numerator) / static_cast<float>(denominator);
-    ov_pcm_seek(&s->vf, static_cast<ogg_int64_t>(x * static_cast<float>(total)));
+    float target = x * static_cast<float>(total);
+    // In range: a float product may land past the end, which vorbisfile would refuse.
+    s->framesPlayed = target <= 0                           ? 0
+                      : target >= static_cast<float>(total) ? total
+                                                            : static_cast<ogg_int64_t>(target);
+    ov_pcm_seek(&s->vf, s->framesPlayed);
 }
 
 void oggInfo(DecoderModule* m, StreamInfo* out) {
@@ -131,9 +142,11 @@ void oggInfo(DecoderModule* m, StreamInfo* out) {
 
 int oggPosition(DecoderModule* m) {
     OggState* s = stateOf(m);
-    if (!s || !s->input) return 0;
-    double t = ov_time_tell(&s->vf);
-    return t > 0 && t < INT32_MAX ? static_cast<int>(t) : 0;
+    if (!s || !s->input || s->rate <= 0) return 0;
+    ogg_int64_t frames = s->framesPlayed;
+    if (s->totalFrames >= 0 && frames > s->totalFrames) frames = s->totalFrames;
+    ogg_int64_t seconds = frames > 0 ? frames / s->rate : 0;
+    return seconds < INT32_MAX ? static_cast<int>(seconds) : INT32_MAX;
 }
 
 void oggShutdown(DecoderModule* m) {
@@ -168,6 +181,8 @@ int openOggStream(DecoderModule* m, InputStream* input) {
     s->input = input;
     s->channels = vi->channels;
     s->rate = vi->rate;
+    s->framesPlayed = 0;
+    s->totalFrames = ov_pcm_total(&s->vf, -1);
     s->info =
         StreamInfo{.lengthSeconds = seconds > 0 && seconds < INT32_MAX ? static_cast<int32_t>(seconds) : 0,
                    .bitrateKbps = bitrate > 0 ? static_cast<int32_t>(bitrate / 1000) : 0,

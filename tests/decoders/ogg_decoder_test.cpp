@@ -1,8 +1,10 @@
 // Ogg Vorbis decoder driven through its slots on files made by oggenc: format, PCM
 // against oggdec's, length, position, seeking, refused files and damaged input.
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
 #include <random>
+#include <sstream>
 
 #include "decoders/decoder_harness.h"
 #include "decoders/stream_decoders.h"
@@ -113,6 +115,119 @@ TEST(OggDecoder, SeekToOneHalfIsSampleExact) {
     d.m.seek(&d.m, 0, 1);
     EXPECT_EQ(d.m.getPosition(&d.m), 0);
     EXPECT_EQ(decodeAll(d.m).samples.size(), ref.size());
+}
+
+// The whole seconds getPosition gives over a run, as "second@call" at each change (call 0
+// is right after open and the seek): open, seek to numerator/denominator unless the
+// denominator is 0, then decode to the end in 4096-byte blocks.
+std::string positionRun(const std::vector<uint8_t>& bytes, int seekable, int numerator, int denominator) {
+    OggModule d;
+    if (!openOggStream(&d.m, openMemoryStream(bytes.data(), uint32_t(bytes.size()), seekable)))
+        return "refused";
+    if (denominator) d.m.seek(&d.m, numerator, denominator);
+    std::ostringstream run;
+    int last = d.m.getPosition(&d.m);
+    run << last << "@0";
+    std::vector<char> block(4096);
+    for (int call = 1; call < 100000; ++call) {
+        uint32_t size = uint32_t(block.size());
+        int more = d.m.decode(&d.m, block.data(), &size);
+        int now = d.m.getPosition(&d.m);
+        if (now != last) run << ' ' << now << '@' << call;
+        last = now;
+        if (!more) return run.str() + " end@" + std::to_string(call);
+    }
+    return run.str() + " no end";
+}
+
+// The position is counted from the frames delivered; these are the whole seconds that
+// vorbisfile's own clock (ov_time_tell) gave on the same well-formed files.
+TEST(OggDecoder, PositionKeepsTheWholeSecondsOfVorbisfilesClock) {
+    struct Row {
+        const char* file;
+        int seekable, numerator, denominator;
+        const char* run;
+    } rows[] = {
+        {"ogg-stereo.ogg", 1, 0, 0, "0@0 1@44 2@87 3@130 4@173 5@216 6@259 end@259"},
+        {"ogg-stereo.ogg", 1, 1, 2, "3@0 4@44 5@87 6@130 end@130"},
+        {"ogg-stereo.ogg", 1, 2, 3, "4@0 5@44 6@87 end@87"},
+        {"ogg-stereo.ogg", 1, 1, 1, "6@0 end@1"},
+        {"ogg-stereo.ogg", 0, 0, 0, "0@0 1@44 2@87 3@130 4@173 5@216 6@259 end@259"},
+        {"ogg-mono.ogg", 1, 0, 0, "0@0 1@22 2@44 3@65 4@87 end@97"},
+        {"ogg-mono.ogg", 1, 1, 3, "1@0 2@11 3@33 4@54 end@65"},
+        {"ogg-mono.ogg", 1, 0, 1, "0@0 1@22 2@44 3@65 4@87 end@97"},
+        {"lengths/ogg-1.ogg", 1, 0, 0, "0@0 1@6 end@6"},
+        {"lengths/ogg-3.5.ogg", 1, 1, 2, "1@0 2@2 3@7 end@10"},
+        {"lengths/ogg-200.7.ogg", 1, 199, 200, "199@0 200@2 end@6"},
+        {"lengths/ogg-200.7.ogg", 1, 1, 1, "200@0 end@1"},
+        {"ogg/plain.ogg", 1, 0, 0, "0@0 1@6 2@11 end@11"},
+        {"bench-60s.ogg", 1, 9, 10, "54@0 55@44 56@87 57@130 58@173 59@216 60@259 end@259"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " seekable " + std::to_string(r.seekable) + " at " +
+                     std::to_string(r.numerator) + "/" + std::to_string(r.denominator));
+        std::vector<uint8_t> bytes = readBytes(fixture(r.file));
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(positionRun(bytes, r.seekable, r.numerator, r.denominator), r.run);
+    }
+}
+
+// The fuzzer's crash at its smallest: a file that holds its three header packets and no
+// audio page. Opened seekable its length is 0 samples, so a seek to any point asks
+// vorbisfile for sample 0, which it cannot find; that leaves vorbisfile's offset at -1,
+// and ov_time_tell, walking its links back from the last, then reads the rate of link
+// -1, before its table. Where that memory is not mapped, the engine's next position
+// query took the process down. Under the native sanitizer build that happens once the
+// quarantine of freed memory turns over and vorbisfile's table gets the first block of
+// a heap region (after some 14 000 to 26 000 rounds of this sequence), hence the rounds.
+TEST(OggDecoder, PositionAfterAFailedSeekOnAFileWithoutAudio) {
+    std::vector<uint8_t> good = readBytes(fixture("ogg-mono.ogg"));
+    std::vector<uint8_t> headers(good.begin(), good.begin() + audioDataStart(good));
+    ASSERT_LT(headers.size(), good.size());
+
+    // The state that made ov_time_tell read out of bounds is still what vorbisfile leaves.
+    {
+        OggVorbis_File vf{};
+        InputStream* in = openMemoryStream(headers.data(), uint32_t(headers.size()), 1);
+        ov_callbacks io = {
+            .read_func = [](void* p, size_t size, size_t n, void* s) -> size_t {
+                uint64_t got = 0;
+                auto* is = static_cast<InputStream*>(s);
+                return is->read(is, p, uint32_t(size * n), &got) ? size_t(got) / size : 0;
+            },
+            .seek_func = [](void* s, ogg_int64_t offset, int whence) -> int {
+                auto* is = static_cast<InputStream*>(s);
+                int64_t at = whence == SEEK_END   ? is->size(is) + offset
+                             : whence == SEEK_CUR ? is->tell(is) + offset
+                                                  : offset;
+                return at < 0 ? -1 : is->seek(is, int32_t(at));
+            },
+            .close_func =
+                [](void* s) {
+                    static_cast<InputStream*>(s)->close(static_cast<InputStream*>(s));
+                    return 0;
+                },
+            .tell_func = [](void* s) -> long {
+                return static_cast<InputStream*>(s)->tell(static_cast<InputStream*>(s));
+            },
+        };
+        ASSERT_EQ(ov_open_callbacks(in, &vf, nullptr, 0, io), 0);
+        EXPECT_EQ(ov_pcm_total(&vf, -1), 0);
+        EXPECT_LT(ov_pcm_seek(&vf, 0), 0);
+        EXPECT_LT(ov_pcm_tell(&vf), 0);
+        ov_clear(&vf);
+    }
+
+    for (int round = 0; round < 40000; ++round) {
+        OggModule d;
+        ASSERT_EQ(openOggStream(&d.m, openMemoryStream(headers.data(), uint32_t(headers.size()), 1)), 1);
+        d.m.seek(&d.m, round % 2, 2);
+        ASSERT_EQ(d.m.getPosition(&d.m), 0);
+        if (round == 0) {
+            EXPECT_TRUE(decodeFor(d.m, 4096, 10).ended);
+            EXPECT_EQ(d.m.getPosition(&d.m), 0);
+        }
+    }
 }
 
 TEST(OggDecoder, CapacityIsUsedInWholeSampleFrames) {
