@@ -21,6 +21,7 @@ packages=(
   libz-mingw-w64-dev dpkg-dev cmake make clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   libmad0-dev libogg-dev libvorbis-dev
+  zlib1g-dev zip unzip
   lame vorbis-tools sox ffmpeg python3-mutagen eyed3 python3-xlib icecast2 madplay oggz-tools
 )
 

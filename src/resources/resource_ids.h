@@ -39,3 +39,8 @@
 #define IDM_DESTROY_PLAYER 40035
 #define IDM_ADD 40039
 #define IDM_SKIN_DEFAULT_ITEM 5000
+
+// The built-in playlist skin: a ZIP archive of "Skin.def" and its bitmaps
+// (tools/make_playlist_skin.py), of resource type "SKIN".
+#define IDR_PLAYLIST_SKIN 192
+#define QUORBEL_SKIN_RESOURCE_TYPE "SKIN"
