@@ -30,9 +30,11 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// Keeps its own copy of the bytes: the archive reads them in place.
 struct ArchivePtr {
+    Bytes bytes;
     SkinArchive* a;
-    explicit ArchivePtr(const Bytes& b) : a(scanSkinArchive(b.data(), b.size())) {}
+    explicit ArchivePtr(Bytes b) : bytes(std::move(b)), a(scanSkinArchive(bytes.data(), bytes.size())) {}
     ~ArchivePtr() { closeSkinArchive(a); }
 };
 
