@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "decoders/id3v2_header.h"
 #include "decoders/stream_decoders.h"
 #include "engine/module_registry.h"
 
@@ -509,9 +510,7 @@ int openMp3Stream(DecoderModule* m, InputStream* input) {
     if (input->isSeekable(input)) {
         unsigned char h[10] = {};
         uint64_t got = 0;
-        if (input->read(input, h, sizeof h, &got) && got == sizeof h && std::memcmp(h, "ID3", 3) == 0) {
-            audioStart = ((static_cast<uint32_t>(h[6]) * 128 + h[7]) * 128 + h[8]) * 128 + h[9] + 10;
-        }
+        if (input->read(input, h, sizeof h, &got) && got == sizeof h) audioStart = leadingId3v2Size(h);
         input->seek(input, static_cast<int32_t>(audioStart));
     }
     mad_stream_init(&s->stream);

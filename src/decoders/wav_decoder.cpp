@@ -5,16 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decoders/id3v2_header.h"
 #include "engine/module_registry.h"
 
 namespace quorbel {
 namespace {
 
-constexpr uint32_t kId3HeaderBytes = 10;
 constexpr uint32_t kRiffHeaderBytes = 12;
 constexpr uint32_t kChunkHeaderBytes = 8;
-constexpr uint32_t kFormatBytes = 16;  // the WAVEFORMAT fields that are read
 constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+// KSDATAFORMAT_SUBTYPE_PCM: 00000001-0000-0010-8000-00AA00389B71, as stored.
+constexpr uint8_t kPcmSubformat[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
 constexpr int64_t kMaxBytesPerSecond = INT32_MAX;
 
 struct WavState {
@@ -143,25 +145,47 @@ int wavPosition(DecoderModule* m) {
     return seconds > INT32_MAX ? INT32_MAX : int(seconds);
 }
 
+// The file's size, the position left where it was; -1 when it cannot be told.
+int64_t fileSize(std::FILE* f) {
+#ifdef _WIN32
+    int64_t at = _ftelli64(f);
+    if (at < 0 || _fseeki64(f, 0, SEEK_END) != 0) return -1;
+    int64_t end = _ftelli64(f);
+    return _fseeki64(f, at, SEEK_SET) == 0 ? end : -1;
+#else
+    off_t at = ftello(f);
+    if (at < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+    off_t end = ftello(f);
+    return fseeko(f, at, SEEK_SET) == 0 ? int64_t(end) : -1;
+#endif
+}
+
 }  // namespace
 
+bool isWavPcm(const uint8_t* fmt, uint32_t size) {
+    if (size < kWavFormatBytes) return false;
+    uint16_t tag = le16(fmt), channels = le16(fmt + 2), bits = le16(fmt + 14);
+    if (tag == kFormatPcm) return true;
+    return tag == kFormatExtensible && size >= kWavExtensibleBytes &&
+           std::memcmp(fmt + 24, kPcmSubformat, sizeof kPcmSubformat) == 0 && (bits == 8 || bits == 16) &&
+           (channels == 1 || channels == 2);
+}
+
 int readWavLayout(std::FILE* f, WavLayout* out) {
-    unsigned char id3[kId3HeaderBytes] = {};
-    if (std::fread(id3, 1, kId3HeaderBytes, f) == 0) return 0;
-    uint64_t offset = 0;
-    if (std::memcmp(id3, "ID3", 3) == 0) {
-        offset = ((uint64_t(id3[6]) * 128 + id3[7]) * 128 + id3[8]) * 128 + id3[9] + kId3HeaderBytes;
-    }
+    unsigned char id3[kId3v2HeaderBytes] = {};
+    if (std::fread(id3, 1, kId3v2HeaderBytes, f) == 0) return 0;
+    uint64_t offset = leadingId3v2Size(id3);
     unsigned char riff[kRiffHeaderBytes];
     if (!seekTo(f, offset) || !readAll(f, riff, kRiffHeaderBytes)) return 0;
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return 0;
     offset += kRiffHeaderBytes;
 
     uint32_t size = 0;
-    if (!findChunk(f, &offset, "fmt ", &size) || size < kFormatBytes) return 0;
-    unsigned char fmt[kFormatBytes];
-    if (!readAll(f, fmt, kFormatBytes) || !skipByReading(f, size - kFormatBytes)) return 0;
-    if (le16(fmt) != kFormatPcm) return 0;
+    if (!findChunk(f, &offset, "fmt ", &size) || size < kWavFormatBytes) return 0;
+    unsigned char fmt[kWavExtensibleBytes];
+    uint32_t head = size < kWavExtensibleBytes ? size : kWavExtensibleBytes;
+    if (!readAll(f, fmt, head) || !skipByReading(f, size - head)) return 0;
+    if (!isWavPcm(fmt, head)) return 0;
     uint32_t channels = le16(fmt + 2);
     uint32_t samplesPerSecond = le32(fmt + 4);
     uint32_t bits = le16(fmt + 14);
@@ -181,6 +205,11 @@ int readWavLayout(std::FILE* f, WavLayout* out) {
     if (!skipPad(f, &offset, size)) return 0;
     uint32_t dataSize = 0;
     if (!findChunk(f, &offset, "data", &dataSize)) return 0;
+    // A size field claiming more than the file holds would give hours of length and seek
+    // targets past the end: only the bytes that are there count.
+    int64_t total = fileSize(f);
+    if (total >= 0 && uint64_t(total) >= offset && uint64_t(total) - offset < dataSize)
+        dataSize = uint32_t(uint64_t(total) - offset);
     out->dataSize = dataSize;
     out->dataStart = offset;
     uint64_t length = uint64_t(dataSize) / uint64_t(bps);  // a near-zero rate would wrap negative

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decoders/id3v2_header.h"
 #include "tags/memory_file.h"
 #include "tags/text_codepage.h"
 
@@ -14,7 +15,7 @@ namespace quorbel {
 
 namespace {
 
-constexpr uint8_t kTagUnsync = 0x80, kTagExtended = 0x40, kTagFooter = 0x10;
+constexpr uint8_t kTagUnsync = 0x80, kTagExtended = 0x40;
 // Format flags (second flag byte) of a frame.
 constexpr uint8_t kV4Grouping = 0x40, kV4Compressed = 0x08, kV4Encrypted = 0x04, kV4Unsync = 0x02,
                   kV4DataLength = 0x01;
@@ -75,8 +76,10 @@ constexpr int kTextOf[kFieldCount] = {kTextTitle,   kTextArtist, kTextAlbum, kTe
 
 // The first value of a text frame's body as UTF-16, by its encoding byte: ISO-8859-1,
 // UTF-16 with a byte order mark (little-endian without one), UTF-16BE, UTF-8. A text
-// stops at its terminator, at a cut or invalid unit, and always at the frame's end.
-bool frameText(const uint8_t* body, size_t n, std::u16string& out) {
+// stops at its terminator, at a cut or invalid unit (complete then false), and always at
+// the frame's end.
+bool frameText(const uint8_t* body, size_t n, std::u16string& out, bool& complete) {
+    complete = true;
     if (n == 0) return false;
     uint8_t encoding = body[0];
     const uint8_t* p = body + 1;
@@ -94,18 +97,22 @@ bool frameText(const uint8_t* body, size_t n, std::u16string& out) {
                 p += 2;
                 n -= 2;
             }
-            for (size_t i = 0; i + 1 < n; i += 2) {
+            size_t i = 0;
+            for (; i + 1 < n; i += 2) {
                 auto u = static_cast<char16_t>(bigEndian ? p[i] << 8 | p[i + 1] : p[i + 1] << 8 | p[i]);
                 if (u == 0) break;
                 out.push_back(u);
             }
-            out.resize(wellFormedUtf16(out.data(), out.size()));
+            if (i + 1 == n) complete = false;  // an odd byte at the end
+            size_t good = wellFormedUtf16(out.data(), out.size());
+            if (good < out.size()) complete = false;
+            out.resize(good);
             return true;
         }
         case 3: {
             size_t len = 0;
             while (len < n && p[len]) ++len;
-            utf8ToUtf16(reinterpret_cast<const char*>(p), len, out);
+            complete = utf8ToUtf16(reinterpret_cast<const char*>(p), len, out);
             return true;
         }
         default:
@@ -121,9 +128,9 @@ std::string asciiOf(const std::u16string& text) {
 }
 
 // Applies one frame's text; false when the field takes nothing from it.
-bool applyText(TrackRecord* r, int field, const std::u16string& text) {
+bool applyText(TrackRecord* r, int field, const std::u16string& text, bool complete) {
     if (kTextOf[field] >= 0) {
-        setFileText(r, kTextOf[field], text.data(), text.size());
+        setFileText(r, kTextOf[field], text.data(), text.size(), complete);
         return true;
     }
     std::string ascii = asciiOf(text);
@@ -158,8 +165,9 @@ bool handleFrame(TrackRecord* r, int field, int version, uint8_t formatFlags, bo
         body.erase(body.begin(), body.begin() + static_cast<ptrdiff_t>(skip));
     }
     std::u16string text;
-    if (!frameText(body.data(), body.size(), text)) return false;
-    return applyText(r, field, text);
+    bool complete = true;
+    if (!frameText(body.data(), body.size(), text, complete)) return false;
+    return applyText(r, field, text, complete);
 }
 
 bool validFrameId(const uint8_t* id) {
@@ -373,10 +381,8 @@ int readId3v2(TagFile& file, TrackRecord* r) {
 
 int64_t id3v2TagSize(TagFile& file) {
     uint8_t h[kId3v2HeaderSize];
-    if (file.readAt(0, h, sizeof h) != sizeof h || std::memcmp(h, "ID3", 3) != 0) return 0;
-    int64_t size = int64_t{readSynchsafe(h + 6)} + kId3v2HeaderSize;
-    if (h[3] == 4 && (h[5] & kTagFooter)) size += kId3v2HeaderSize;
-    return size;
+    if (file.readAt(0, h, sizeof h) != sizeof h) return 0;
+    return leadingId3v2Size(h);
 }
 
 int buildId3v2(const TrackRecord* r, TagFile& file, int64_t oldSize, std::vector<uint8_t>& tag) {

@@ -15,6 +15,7 @@
 #include "tags/file_rewrite.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/text_codepage.h"
 
 namespace quorbel {
 
@@ -50,18 +51,16 @@ bool isHeaderPacket(const uint8_t* p, size_t n, uint8_t type) {
     return n >= kMinHeaderPacket && p[0] == type && std::memcmp(p + 1, "vorbis", 6) == 0;
 }
 
-void replaceText(char*& field, const char* text, size_t n) {
-    char* copy = copyText(text, static_cast<int>(n));
-    freeText(field);
-    field = copy;
-}
-
-uint32_t leadingNumber(const char* text, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(text[i] - '0'), 0xFFFFFFFFu);
-    return static_cast<uint32_t>(v);
-}
+// The comments the record maps, in the order the writer sets them; genre has no text field.
+struct CommentField {
+    const char* name;
+    int field;
+};
+constexpr CommentField kCommentFields[] = {{"TITLE", kTextTitle},
+                                           {"ARTIST", kTextArtist},
+                                           {"ALBUM", kTextAlbum},
+                                           {"TRACKNUMBER", kTextTrack},
+                                           {"GENRE", -1}};
 
 // vorbisfile's view of a TagFile: offsets relative to base (the end of an ID3v2 tag in
 // front), and the file stays with its owner.
@@ -212,40 +211,56 @@ std::vector<uint8_t> buildCommentPacket(const VorbisComments& c) {
     return out;
 }
 
-void setVorbisComment(std::vector<std::string>& list, const char* name, const char* value) {
-    std::string comment = std::string(name) + "=" + (value ? value : "");
-    for (std::string& c : list) {
+int findVorbisComment(const std::vector<std::string>& list, const char* name) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string& c = list[i];
         size_t start = c.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
         size_t end = c.find_first_of("= \t", start);
         if (end == std::string::npos) end = c.size();
-        if (sameNoCase(c.data() + start, end - start, name)) {
-            c = comment;
-            return;
-        }
+        if (sameNoCase(c.data() + start, end - start, name)) return static_cast<int>(i);
     }
-    list.push_back(comment);
+    return -1;
 }
 
-void applyVorbisComment(TrackRecord* r, const char* text, size_t length) {
+void setVorbisComment(std::vector<std::string>& list, const char* name, const char* value) {
+    std::string comment = std::string(name) + "=" + (value ? value : "");
+    int at = findVorbisComment(list, name);
+    if (at >= 0)
+        list[static_cast<size_t>(at)] = comment;
+    else
+        list.push_back(comment);
+}
+
+unsigned applyVorbisComment(TrackRecord* r, const char* text, size_t length, unsigned taken) {
     const char* eq = static_cast<const char*>(std::memchr(text, '=', length));
-    if (!eq || eq == text) return;
+    if (!eq || eq == text) return taken;
     size_t nameLength = static_cast<size_t>(eq - text);
     const char* value = eq + 1;
     size_t n = length - nameLength - 1;
-    if (sameNoCase(text, nameLength, "TITLE")) {
-        replaceText(r->title, value, n);
-    } else if (sameNoCase(text, nameLength, "ARTIST")) {
-        replaceText(r->artist, value, n);
-    } else if (sameNoCase(text, nameLength, "ALBUM")) {
-        replaceText(r->album, value, n);
-    } else if (sameNoCase(text, nameLength, "TRACKNUMBER")) {
-        replaceText(r->trackText, value, std::min<size_t>(n, kTrackTextChars));
-        r->trackNumber = static_cast<uint8_t>(leadingNumber(value, n));
-    } else if (sameNoCase(text, nameLength, "GENRE")) {
-        int g = findGenre(value, static_cast<int>(std::min<size_t>(n, 0x7FFFFFFF)));
-        if (g >= 0) r->genre = static_cast<uint8_t>(g);
+    for (const CommentField& f : kCommentFields) {
+        if (!sameNoCase(text, nameLength, f.name)) continue;
+        unsigned bit = 1u << (&f - kCommentFields);
+        if (taken & bit) return taken;  // the first comment of a name counts, as the writer replaces it
+        std::u16string wide;
+        // Not UTF-8: code page bytes, as this program's older versions and other old
+        // writers stored them, read as such (and written back as UTF-8).
+        if (!utf8ToUtf16(value, n, wide)) {
+            wide.clear();
+            recordCodePage().toUtf16(value, n, wide);
+        }
+        if (f.field >= 0) {
+            setFileText(r, f.field, wide.data(), wide.size());
+            return taken | bit;
+        }
+        std::string genre;
+        recordCodePage().fromUtf16(wide.data(), wide.size(), genre);
+        int g = findGenre(genre.data(), static_cast<int>(std::min<size_t>(genre.size(), 0x7FFFFFFF)));
+        if (g < 0) return taken;
+        r->genre = static_cast<uint8_t>(g);
+        return taken | bit;
     }
+    return taken;
 }
 
 int64_t findOggPage(TagFile& file, int64_t from) {
@@ -272,9 +287,11 @@ void readOggComments(TrackRecord* r, TagFile& file) {
     if (seconds >= 0) setTrackLength(r, static_cast<uint32_t>(seconds));
     vorbis_comment* vc = ov_comment(&s.vf, -1);
     if (!vc) return;
+    unsigned taken = 0;
     for (int i = 0; i < vc->comments; ++i)
         if (vc->user_comments[i] && vc->comment_lengths[i] > 0)
-            applyVorbisComment(r, vc->user_comments[i], static_cast<size_t>(vc->comment_lengths[i]));
+            taken = applyVorbisComment(r, vc->user_comments[i], static_cast<size_t>(vc->comment_lengths[i]),
+                                       taken);
 }
 
 void readOggComments(TrackRecord* r, TagFileSystem& files) {
@@ -323,12 +340,28 @@ int planOggRewrite(const TrackRecord* r, TagFile& file, OggRewrite& out) {
         return 0;
     VorbisComments comments;
     if (!parseCommentPacket(data, commentLength, comments)) return 0;
-    const char* genre = r->genre < kGenreCount ? GenreTable[r->genre] : nullptr;
-    setVorbisComment(comments.comments, "TITLE", r->title);
-    setVorbisComment(comments.comments, "ARTIST", r->artist);
-    setVorbisComment(comments.comments, "ALBUM", r->album);
-    setVorbisComment(comments.comments, "TRACKNUMBER", r->trackText);
-    setVorbisComment(comments.comments, "GENRE", genre);
+    std::vector<std::string>& list = comments.comments;
+    for (const CommentField& f : kCommentFields) {
+        bool present = findVorbisComment(list, f.name) >= 0;
+        if (f.field < 0) {
+            // No genre of the table: a GENRE comment the record could not name stays.
+            if (r->genre < kGenreCount)
+                setVorbisComment(
+                    list, f.name,
+                    codePageToUtf8(GenreTable[r->genre], std::strlen(GenreTable[r->genre])).c_str());
+            else if (!present)
+                setVorbisComment(list, f.name, nullptr);
+            continue;
+        }
+        // A text the record holds only with loss keeps the file's comment as it is; without
+        // one (it came from an ID3 tag that goes now) the kept text itself is written.
+        if (const char* kept = keptText(r, f.field)) {
+            if (!present) setVorbisComment(list, f.name, kept);
+            continue;
+        }
+        const char* value = textField(r, f.field);
+        setVorbisComment(list, f.name, value ? codePageToUtf8(value, std::strlen(value)).c_str() : nullptr);
+    }
     std::vector<uint8_t> packet = buildCommentPacket(comments);
     std::vector<uint8_t> lacing;
     lace(lacing, packet.size());

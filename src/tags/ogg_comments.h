@@ -36,9 +36,14 @@ std::vector<uint8_t> buildCommentPacket(const VorbisComments& comments);
 // gives an empty one.
 void setVorbisComment(std::vector<std::string>& list, const char* name, const char* value);
 
-// One "NAME=value" comment applied to the record: title, artist, album, track number and
-// genre; comments without "=", with an empty name or with another name are ignored.
-void applyVorbisComment(TrackRecord* record, const char* text, size_t length);
+// Index of the first comment named name, by the rule setVorbisComment uses, or -1.
+int findVorbisComment(const std::vector<std::string>& list, const char* name);
+
+// One "NAME=value" comment (UTF-8, or else code page bytes) applied to the record: title, artist, album,
+// track number and genre; comments without "=", with an empty name or with another name are ignored. taken
+// has a bit per name already read, which is then left alone (the first comment of a name counts); returns it
+// with this comment's bit added.
+unsigned applyVorbisComment(TrackRecord* record, const char* text, size_t length, unsigned taken = 0);
 
 // Offset of the first "OggS" at or after from, looking through at most 64 blocks (about
 // 64 KiB); -1 when there is none.
@@ -59,8 +64,8 @@ struct OggRewrite {
     std::vector<uint8_t> page;
     int64_t pageOffset = 0;
     int64_t oldPageLength = 0;
-    int64_t id3v2Length = 0;  // bytes at the start to remove, 0 when none
-    int64_t id3v1Offset = -1; // offset of the ID3v1 tag to remove, -1 when none
+    int64_t id3v2Length = 0;   // bytes at the start to remove, 0 when none
+    int64_t id3v1Offset = -1;  // offset of the ID3v1 tag to remove, -1 when none
 };
 // Checks the file and builds the changes; 0 (nothing to write) when the file is not an Ogg
 // Vorbis file whose two later header packets sit alone in its second page, or the new

@@ -72,7 +72,7 @@ void setRecordCodePage(const CodePage* codePage) {
     gInstalled.store(codePage, std::memory_order_release);
 }
 
-void utf8ToUtf16(const char* text, size_t n, std::u16string& out) {
+bool utf8ToUtf16(const char* text, size_t n, std::u16string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < n) {
@@ -88,16 +88,16 @@ void utf8ToUtf16(const char* text, size_t n, std::u16string& out) {
         } else if (b >= 0xF0 && b <= 0xF4) {
             extra = 3, c = b & 0x07, least = 0x10000;
         } else {
-            return;
+            return false;
         }
-        if (n - i <= static_cast<size_t>(extra) && extra > 0) return;
+        if (n - i <= static_cast<size_t>(extra) && extra > 0) return false;
         for (int k = 1; k <= extra; ++k) {
             unsigned t = p[i + static_cast<size_t>(k)];
-            if ((t & 0xC0) != 0x80) return;
+            if ((t & 0xC0) != 0x80) return false;
             c = c << 6 | (t & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return;
+        if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
         if (c >= 0x10000) {
             c -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
@@ -107,6 +107,7 @@ void utf8ToUtf16(const char* text, size_t n, std::u16string& out) {
         }
         i += 1 + static_cast<size_t>(extra);
     }
+    return true;
 }
 
 size_t wellFormedUtf16(const char16_t* text, size_t n) {
@@ -154,9 +155,9 @@ std::string codePageToUtf8(const char* text, size_t n) {
 
 bool utf8ToCodePage(const char* text, size_t n, std::string& out) {
     std::u16string wide;
-    utf8ToUtf16(text, n, wide);
+    bool valid = utf8ToUtf16(text, n, wide);
     out.clear();
-    return recordCodePage().fromUtf16(wide.data(), wide.size(), out);
+    return recordCodePage().fromUtf16(wide.data(), wide.size(), out) && valid;
 }
 
 }  // namespace quorbel

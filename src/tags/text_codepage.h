@@ -25,14 +25,16 @@ const CodePage& recordCodePage();
 void setRecordCodePage(const CodePage* codePage);  // null restores the platform's
 const CodePage& platformCodePage();
 
-// UTF-16 from UTF-8, up to (not including) the first invalid or cut sequence.
-void utf8ToUtf16(const char* text, size_t n, std::u16string& out);
+// UTF-16 from UTF-8, up to (not including) the first invalid or cut sequence; false when
+// there was one.
+bool utf8ToUtf16(const char* text, size_t n, std::u16string& out);
 // UTF-8 from UTF-16, up to the first lone surrogate.
 void utf16ToUtf8(const char16_t* text, size_t n, std::string& out);
 // Length of the well-formed start of the UTF-16 text (stops before a lone surrogate).
 size_t wellFormedUtf16(const char16_t* text, size_t n);
 
-// A code page text as UTF-8, and back; the way back says whether it was lossless.
+// A code page text as UTF-8, and back; the way back says whether it was lossless (valid
+// UTF-8 whose every character the code page holds).
 std::string codePageToUtf8(const char* text, size_t n);
 bool utf8ToCodePage(const char* text, size_t n, std::string& out);
 

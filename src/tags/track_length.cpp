@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "decoders/id3v2_header.h"
+#include "decoders/wav_decoder.h"
 #include "tags/id3v2.h"
 #include "tags/ogg_comments.h"
 
@@ -68,9 +70,7 @@ bool findChunk(TagFile& file, int64_t size, int64_t* offset, const char* id, uin
 }  // namespace
 
 int64_t mp3Seconds(const uint8_t* b, size_t n, uint64_t fileSize) {
-    size_t start = 0;
-    if (n >= static_cast<size_t>(kId3v2HeaderSize) && std::memcmp(b, "ID3", 3) == 0)
-        start = readSynchsafe(b + 6) + static_cast<size_t>(kId3v2HeaderSize);
+    size_t start = n >= static_cast<size_t>(kId3v2HeaderBytes) ? leadingId3v2Size(b) : 0;
     size_t i = start;
     while (i + 4 < n && !(b[i] == 0xFF && (b[i + 1] & 0xE0) == 0xE0)) ++i;
     if (i + 4 >= n) return -1;
@@ -100,19 +100,23 @@ int64_t mp3Seconds(const uint8_t* b, size_t n, uint64_t fileSize) {
 int64_t wavSeconds(TagFile& file) {
     int64_t size = file.size();
     uint8_t head[12];
-    if (size < 0 || file.readAt(0, head, kId3v2HeaderSize) != static_cast<size_t>(kId3v2HeaderSize)) return -1;
-    int64_t at = std::memcmp(head, "ID3", 3) == 0 ? readSynchsafe(head + 6) + kId3v2HeaderSize : 0;
-    if (file.readAt(at, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (size < 0 || file.readAt(0, head, kId3v2HeaderBytes) != static_cast<size_t>(kId3v2HeaderBytes))
+        return -1;
+    int64_t at = leadingId3v2Size(head);
+    if (file.readAt(at, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
         return -1;
     at += 12;
     uint32_t fmtSize = 0, dataSize = 0;
-    uint8_t fmt[16];
-    if (!findChunk(file, size, &at, "fmt ", &fmtSize) || fmtSize < 16 || file.readAt(at, fmt, 16) != 16 ||
-        le16(fmt) != 1)
-        return -1;
+    uint8_t fmt[kWavExtensibleBytes];
+    if (!findChunk(file, size, &at, "fmt ", &fmtSize) || fmtSize < kWavFormatBytes) return -1;
+    uint32_t fmtHead = std::min(fmtSize, kWavExtensibleBytes);
+    if (file.readAt(at, fmt, fmtHead) != fmtHead || !isWavPcm(fmt, fmtHead)) return -1;
     uint64_t channels = le16(fmt + 2), rate = le32(fmt + 4), bits = le16(fmt + 14);
     skipBody(file, &at, fmtSize);
     if (!findChunk(file, size, &at, "data", &dataSize)) return -1;
+    // Only the bytes the file holds: a damaged size field would claim hours.
+    dataSize = static_cast<uint32_t>(std::min<int64_t>(dataSize, size - at));
     uint64_t bitsPerSecond = bits * channels * rate;
     if (bitsPerSecond < 8) return -1;  // less than a byte a second: no sensible length
     return static_cast<int64_t>(dataSize / (bitsPerSecond / 8));

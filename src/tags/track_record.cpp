@@ -285,6 +285,23 @@ char*& textField(TrackRecord* r, int field) {
     }
 }
 
+const char* textField(const TrackRecord* r, int field) {
+    switch (field) {
+        case kTextTitle:
+            return r->title;
+        case kTextArtist:
+            return r->artist;
+        case kTextAlbum:
+            return r->album;
+        case kTextYear:
+            return r->year;
+        case kTextComment:
+            return r->comment;
+        default:
+            return r->trackText;
+    }
+}
+
 const char* keptText(const TrackRecord* r, int field) {
     return r->kept && field >= 0 && field < kTextFieldCount ? r->kept->utf8[field] : nullptr;
 }
@@ -293,9 +310,9 @@ bool hasKeptTexts(const TrackRecord* r) {
     return r->kept != nullptr;
 }
 
-void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n) {
+void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n, bool complete) {
     std::string converted;
-    bool lossless = recordCodePage().fromUtf16(text, n, converted);
+    bool lossless = recordCodePage().fromUtf16(text, n, converted) && complete;
     if (field == kTextTrack && converted.size() > static_cast<size_t>(kTrackTextChars)) {
         lossless = false;  // the record holds only the start of a long track text
         r->trackNumber = leadingTrackNumber(converted.data(), converted.size());

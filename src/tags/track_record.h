@@ -80,10 +80,12 @@ void clearTags(TrackRecord* record);
 const char* keptText(const TrackRecord* r, int field);
 bool hasKeptTexts(const TrackRecord* r);
 // A reader's text for a field, from the file's Unicode: converted to the record's code page,
-// the original kept when that lost something. The track field also sets trackNumber.
-void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n);
+// the original kept when that lost something, or when the file's text was cut short by a
+// bad unit (complete false). The track field also sets trackNumber.
+void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n, bool complete = true);
 // The field's text as its setter would take it, without marking the record dirty.
 char*& textField(TrackRecord* r, int field);
+const char* textField(const TrackRecord* r, int field);
 
 // Heap copy of text (null stays null); freed with freeText.
 char* copyText(const char* text);

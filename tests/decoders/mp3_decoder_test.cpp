@@ -198,6 +198,43 @@ TEST(Mp3Decoder, SkipsALeadingId3v2Tag) {
     EXPECT_GT(snrDb(tagged.samples, plain.samples, 2, 0), 60);
 }
 
+// Size bytes with their top bits set (80 80 87 FF): the audio still starts after 1023
+// bytes of tag, as the tag reader counts them, not somewhere in the audio.
+TEST(Mp3Decoder, SkipsATagWhoseSizeBytesHaveTheirTopBitsSet) {
+    std::vector<uint8_t> tagged = readBytes(fixture("mp3-id3v2-1033.mp3"));
+    ASSERT_GT(tagged.size(), 1033u);
+    tagged[6] = tagged[7] = 0x80;
+    tagged[8] = 0x87;
+    tagged[9] = 0xFF;
+    Mp3Module d;
+    ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(tagged.data(), uint32_t(tagged.size()), 1)), 1);
+    EXPECT_EQ(d.info().sampleRate, 44100);
+    Decoded out = decodeAll(d.m);
+    ASSERT_EQ(d.open(fixture("mp3-cbr128-stereo.mp3")), 1);
+    Decoded plain = decodeAll(d.m);
+    EXPECT_EQ(out.samples.size(), plain.samples.size());
+    EXPECT_GT(snrDb(out.samples, plain.samples, 2, 0), 60);
+}
+
+// A file of a single frame (418 bytes) opens and plays it: the first audio frame after
+// the Info frame, which needs no earlier frame's data, given its padding byte.
+TEST(Mp3Decoder, AOneFrameFileOpens) {
+    std::vector<uint8_t> bytes = readBytes(fixture("mp3-cbr128-stereo.mp3"));
+    ASSERT_GT(bytes.size(), 417u * 2);
+    ASSERT_EQ(bytes[417], 0xFF);
+    ASSERT_EQ(bytes[417 + 2] & 0x02, 0) << "expected an unpadded 417-byte frame";
+    std::vector<uint8_t> one(bytes.begin() + 417, bytes.begin() + 417 * 2);
+    one[2] |= 0x02;  // padded: one more byte
+    one.push_back(0);
+    ASSERT_EQ(one.size(), 418u);
+    Mp3Module d;
+    ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(one.data(), uint32_t(one.size()), 1)), 1);
+    EXPECT_EQ(d.info().sampleRate, 44100);
+    Decoded out = decodeAll(d.m);
+    EXPECT_TRUE(out.ended);
+    EXPECT_EQ(out.samples.size(), 1152u * 2);
+}
+
 TEST(Mp3Decoder, RefusesWhatIsNoMpegAudio) {
     for (const char* file : {"text-file.mp3", "empty.mp3", "no-such-file.mp3"}) {
         SCOPED_TRACE(file);

@@ -1,5 +1,7 @@
 // WAV decoder on files written by sox, ffmpeg and hand-built headers: formats, chunk
 // layouts, refusals, the exact bytes delivered, seeking and the position count.
+#include "decoders/wav_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "decoders/wav_decoder.h"
 #include "engine/module_registry.h"
 
 using namespace quorbel;
@@ -55,11 +56,17 @@ TEST(WavDecoder, PlayableFilesDeliverTheirBytesUnchanged) {
         {"sox-16-mono-22k", 22050, 0, 1, 352, 1},
         {"sox-8-stereo-11k", 11025, 1, 0, 176, 1},
         {"ffmpeg-list-32k", 32000, 1, 1, 1024, 1},
-        {"chunks-around-fmt", 8000, 0, 0, 64, 1},   // trailing LIST chunk is played too
+        {"chunks-around-fmt", 8000, 0, 0, 64, 1},  // trailing LIST chunk is played too
         {"odd-chunk-padded", 8000, 0, 0, 64, 1},
         {"odd-chunk-unpadded", 8000, 0, 0, 64, 1},
         {"id3v2-in-front", 8000, 0, 0, 64, 1},
-        {"truncated-data", 8000, 0, 0, 64, 1},      // length from the size field; plays what is there
+        // Lengths count the bytes the file holds, not what the size field claims.
+        {"truncated-data", 8000, 0, 0, 64, 0},
+        {"data-claims-more", 8000, 0, 0, 64, 0},
+        {"data-claims-all", 8000, 0, 0, 64, 1},
+        {"id3v2-top-bits", 8000, 0, 0, 64, 1},
+        {"extensible-16-stereo", 8000, 1, 1, 256, 1},
+        {"extensible-8-mono", 8000, 0, 0, 64, 1},
     };
     for (const Playable& r : rows) {
         SCOPED_TRACE(r.name);
@@ -79,9 +86,10 @@ TEST(WavDecoder, PlayableFilesDeliverTheirBytesUnchanged) {
 }
 
 TEST(WavDecoder, RefusedFilesLeaveTheModuleClosed) {
-    const char* rows[] = {"sox-24-extensible", "sox-float", "alaw", "data-before-fmt", "zero-rate",
-                          "short-fmt", "fmt-cut-short", "not-riff", "empty", "riff-not-wave",
-                          "no-data-chunk", "huge-fmt-size", "huge-skip", "no-such-file"};
+    const char* rows[] = {
+        "sox-24-extensible", "extensible-float", "sox-float",     "alaw",      "data-before-fmt",
+        "zero-rate",         "short-fmt",        "fmt-cut-short", "not-riff",  "empty",
+        "riff-not-wave",     "no-data-chunk",    "huge-fmt-size", "huge-skip", "no-such-file"};
     for (const char* name : rows) {
         SCOPED_TRACE(name);
         Decoder d;
@@ -99,7 +107,8 @@ TEST(WavDecoder, ByteRatesCountAsTheEngineTimesThem) {
         int32_t bytesPerSecond;
         uint32_t dataSize;
     } rows[] = {{"sox-16-stereo-44k", 176400, 441000}, {"sox-8-mono-8k", 8000, 12000},
-                {"id3v2-in-front", 8000, 12001}};
+                {"id3v2-in-front", 8000, 12001},       {"data-claims-more", 8000, 26},
+                {"data-claims-all", 8000, 12001},      {"extensible-16-stereo", 32000, 40000}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         std::FILE* f = std::fopen(fixture(std::string(r.name) + ".wav").c_str(), "rb");
@@ -119,12 +128,13 @@ TEST(WavDecoder, SeekLandsOnAFourByteBoundaryAndSetsThePosition) {
         uint32_t offset;
         int position;
     } rows[] = {
-        {"sox-8-mono-8k", 1, 7, 1712, 0},            // 1714.28 rounded down to a multiple of 4
+        {"sox-8-mono-8k", 1, 7, 1712, 0},  // 1714.28 rounded down to a multiple of 4
         {"sox-16-stereo-44k", 1, 2, 220500, 1},
         {"sox-16-stereo-44k", 5, 5, 441000, 2},
-        {"sox-16-stereo-44k", 0, 0, 0, 0},           // no denominator: the start
-        {"sox-16-stereo-44k", -3, 4, 0, 0},          // held to the chunk
+        {"sox-16-stereo-44k", 0, 0, 0, 0},   // no denominator: the start
+        {"sox-16-stereo-44k", -3, 4, 0, 0},  // held to the chunk
         {"sox-16-stereo-44k", 9, 4, 441000, 2},
+        {"data-claims-all", 1, 2, 6000, 0},  // half of what is there, not of 4 GiB
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.numerator) + "/" +

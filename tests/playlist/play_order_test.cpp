@@ -2,6 +2,7 @@
 // the shuffle switch, each row a short script with the stack column and engine commands it must leave.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -230,6 +231,38 @@ TEST(Shuffle, ReshuffleKeepsEveryTrackAndPlacesTheActiveOne) {
         ASSERT_STREQ(rig.pl->active->stackText, ">>>");
     }
     EXPECT_EQ(firsts.size(), 5u);  // every other track came first some time
+}
+
+// Every order equally likely: a two-track list keeps its order about half the time, and
+// each track lands on each place of a four-track list about a quarter of the time (a
+// draw from i instead of i + 1 would move every track, and always swap two).
+TEST(Shuffle, EveryPlaceIsEquallyLikely) {
+    quietSettings();
+    std::srand(20261222);
+    for (int tracks : {2, 4}) {
+        PlaylistRig rig;
+        runScript(rig, "add:" + std::to_string(tracks));
+        ASSERT_EQ(rig.pl->active, nullptr);
+        std::vector<TrackRecord*> listOrder(rig.pl->order, rig.pl->order + rig.pl->orderCount);
+        std::map<std::pair<TrackRecord*, int>, int> seen;
+        int kept = 0;
+        const int runs = 4000;
+        for (int run = 0; run < runs; ++run) {
+            reshuffle(rig.pl, 0);
+            bool same = true;
+            for (int p = 0; p < tracks; ++p) {
+                ++seen[std::make_pair(rig.pl->order[p], p)];
+                same = same && rig.pl->order[p] == listOrder[size_t(p)];
+            }
+            kept += same;
+            std::copy(listOrder.begin(), listOrder.end(), rig.pl->order);  // each run from the same start
+        }
+        double expected = double(runs) / tracks;
+        for (TrackRecord* t : listOrder)
+            for (int p = 0; p < tracks; ++p)
+                EXPECT_NEAR(seen[std::make_pair(t, p)], expected, expected * 0.12) << t->title << " at " << p;
+        if (tracks == 2) EXPECT_NEAR(kept, runs / 2, runs / 2 * 0.12) << "two tracks keep their order half the time";
+    }
 }
 
 TEST(Shuffle, RepeatAtTheEndReshufflesAwayFromTheTrackJustPlayed) {

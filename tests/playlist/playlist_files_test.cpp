@@ -51,6 +51,7 @@ TEST(PlaylistPaths, JoinAgainstTheBase) {
     const std::string longName(250, 'n');
     const std::string tooLong = longName + ".mp3";  // 254 + the base's 9 > 259
     const std::string fits = std::string(246, 'n') + ".mp3";  // 9 + 250 = 259
+    const std::string oneOver = std::string(247, 'n') + ".mp3";  // 9 + 251 = 260: no room for the zero
     const Row rows[] = {
         {"a.mp3", "C:\\Music\\list.m3u", "C:\\Music\\a.mp3"},
         {"Sub\\b.mp3", "C:\\Music\\list.m3u", "C:\\Music\\Sub\\b.mp3"},
@@ -66,6 +67,7 @@ TEST(PlaylistPaths, JoinAgainstTheBase) {
         {"b.mp3", "\\\\srv\\share\\l.m3u", "\\\\srv\\share\\b.mp3"},
         {tooLong.c_str(), "C:\\Music\\list.m3u", nullptr},
         {fits.c_str(), "C:\\Music\\list.m3u", nullptr},
+        {oneOver.c_str(), "C:\\Music\\list.m3u", nullptr},
     };
     for (const Row& row : rows) {
         const char* base = row.base;

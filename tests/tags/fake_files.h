@@ -1,5 +1,7 @@
 // An in-memory file system for the tag tests, which can be told to fail at the k-th write
 // call, at the k-th byte written, or at the final replacement, to prove what is left behind.
+// Like Windows, it refuses to replace a file that is still open (its handles do not share
+// deletion), so a writer must close the original first.
 #pragma once
 
 #include <algorithm>
@@ -25,10 +27,14 @@ class FakeFiles : public TagFileSystem {
     bool failReplace = false;
     long writes = 0;
     long bytesWritten = 0;
+    std::map<std::string, int> openHandles;
 
     class File : public TagFile {
       public:
-        File(FakeFiles& owner, std::string key) : fs(owner), name(std::move(key)) {}
+        File(FakeFiles& owner, std::string key) : fs(owner), name(std::move(key)) { ++fs.openHandles[name]; }
+        ~File() override { --fs.openHandles[name]; }
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
         std::vector<uint8_t>& data() { return fs.files[name].bytes; }
         int64_t size() override { return static_cast<int64_t>(data().size()); }
         size_t readAt(int64_t offset, void* buffer, size_t count) override {
@@ -82,9 +88,10 @@ class FakeFiles : public TagFileSystem {
     bool replaceWith(TagFilePtr file, const char* path) override {
         std::string temp = static_cast<File*>(file.get())->name;
         file.reset();
-        if (!failReplace) files[path].bytes = std::move(files[temp].bytes);
+        bool ok = !failReplace && openHandles[path] == 0;
+        if (ok) files[path].bytes = std::move(files[temp].bytes);
         files.erase(temp);
-        return !failReplace;
+        return ok;
     }
     void discard(TagFilePtr file) override {
         std::string temp = static_cast<File*>(file.get())->name;

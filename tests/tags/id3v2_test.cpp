@@ -106,7 +106,7 @@ struct EncodingRow {
     uint8_t encoding;
     std::string body;
     const char* title;  // nullptr: no title
-    const char* kept;   // the UTF-8 the record keeps, when it lost something
+    const char* kept;   // the UTF-8 the record keeps, when it lost something or was cut short
 };
 
 class Id3v2Encodings : public ::testing::Test {
@@ -140,18 +140,18 @@ TEST_F(Id3v2Encodings, EveryEncodingInBothVersions) {
         {"UTF-8", 3, "\xc3\x84rzte \xe2\x82\xac", "\xc4rzte \x80", nullptr},
         {"first of several UTF-16 values", 1, le + u16le(u"One") + std::string(2, '\0') + le + u16le(u"Two"),
          "One", nullptr},
-        {"odd UTF-16 byte count", 1, le + u16le(u"AB") + "C", "AB", nullptr},
-        {"lone high surrogate", 1, le + u16le(std::u16string{u'A', 0xD800, u'B'}), "A", nullptr},
-        {"lone low surrogate", 2, u16be(std::u16string{u'A', u'B', 0xDC00, u'C'}), "AB", nullptr},
+        {"odd UTF-16 byte count", 1, le + u16le(u"AB") + "C", "AB", "AB"},
+        {"lone high surrogate", 1, le + u16le(std::u16string{u'A', 0xD800, u'B'}), "A", "A"},
+        {"lone low surrogate", 2, u16be(std::u16string{u'A', u'B', 0xDC00, u'C'}), "AB", "AB"},
         {"invalid UTF-8", 3,
          "Ab\xff"
          " cd",
-         "Ab", nullptr},
+         "Ab", "Ab"},
         {"overlong UTF-8", 3,
          "Ab\xc0\xaf"
          "cd",
-         "Ab", nullptr},
-        {"UTF-8 cut by the frame's end", 3, "Ab\xe2\x82", "Ab", nullptr},
+         "Ab", "Ab"},
+        {"UTF-8 cut by the frame's end", 3, "Ab\xe2\x82", "Ab", "Ab"},
         {"Japanese in UTF-16", 1, le + u16le(u"\u65e5\u672c"), "??", "\xe6\x97\xa5\xe6\x9c\xac"},
         {"a character beyond the basic plane", 3, "x\xf0\x9f\x8e\xb5", "x?", "x\xf0\x9f\x8e\xb5"},
         {"unknown encoding", 4, "Text", nullptr, nullptr},

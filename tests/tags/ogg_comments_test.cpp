@@ -9,6 +9,7 @@
 #include "tags/id3v2.h"
 #include "tags/memory_file.h"
 #include "tags/tag_dispatch.h"
+#include "tags/text_codepage.h"
 
 namespace quorbel::test {
 namespace {
@@ -48,38 +49,55 @@ TEST(OggComments, ChecksumsOfPagesWrittenByLibogg) {
     }
 }
 
+// A UTF-8 text as the record holds it, in the record's code page.
+std::string inCodePage(const std::string& utf8) {
+    if (utf8 == "<none>") return utf8;
+    std::string out;
+    utf8ToCodePage(utf8.data(), utf8.size(), out);
+    return out;
+}
+
 TEST(OggComments, ReadLikeMutagen) {
     struct Row {
         const char* name;
-        const char* title;
+        const char* title;  // UTF-8
         const char* artist;
         const char* album;
         const char* track;
         int genre;
+        bool mutagenDiffers = false;
     } rows[] = {
         {"oggenc-c.ogg", "Song", "Band", "<none>", "<none>", kNoGenre},
         {"odd-comments.ogg", "Song", "Band", "<none>", "<none>", 17},  // "=x", "noequals" ignored
         {"mutagen.ogg", "Mutagen Title", "Mutagen Artist", "Mutagen Album", "3/12", 8},
         {"id3-both.ogg", "Mutagen Title", "Mutagen Artist", "Mutagen Album", "3/12", 8},
         {"plain.ogg", "<none>", "<none>", "<none>", "<none>", kNoGenre},
+        {"vorbiscomment-utf8.ogg", "Caf\xc3\xa9 \xe2\x82\xac", "Mot\xc3\xb6rhead", "<none>", "<none>",
+         kNoGenre},
+        {"japanese.ogg", "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c", "\xc3\x84rzte",
+         "Caf\xc3\xa9 \xe2\x82\xac", "<none>", kNoGenre},
+        // Code page bytes, no UTF-8: read as such; mutagen shows replacement characters.
+        {"legacy-bytes.ogg", "Caf\xc3\xa9", "M\xc3\xbcller \xe2\x82\xac", "<none>", "<none>", kNoGenre, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto r = newTrack(fixturePath("ogg", row.name).c_str());
         readTrackTags(r.get());
-        EXPECT_EQ(text(r->title), row.title);
-        EXPECT_EQ(text(r->artist), row.artist);
-        EXPECT_EQ(text(r->album), row.album);
+        EXPECT_EQ(text(r->title), inCodePage(row.title));
+        EXPECT_EQ(text(r->artist), inCodePage(row.artist));
+        EXPECT_EQ(text(r->album), inCodePage(row.album));
         EXPECT_EQ(text(r->trackText), row.track);
         EXPECT_EQ(r->genre, row.genre);
         EXPECT_EQ(text(r->year), "<none>") << "the year is not read from Ogg files";
         EXPECT_EQ(r->trackLength, 2u);
         std::string stem = std::string(row.name).substr(0, std::strlen(row.name) - 4);
         auto e = fixtureExpect("ogg", stem);
-        if (e.count("length")) {  // mutagen refuses an ID3v2 tag in front
-            for (auto [key, got] : {std::pair{"title", r->title}, {"artist", r->artist}, {"album", r->album},
+        if (e.count("length") && !row.mutagenDiffers) {  // mutagen refuses an ID3v2 tag in front
+            for (auto [key, got] : {std::pair{"title", r->title},
+                                    {"artist", r->artist},
+                                    {"album", r->album},
                                     {"tracknumber", r->trackText}})
-                EXPECT_EQ(text(got), e.count(key) ? e[key] : "<none>") << key;
+                EXPECT_EQ(text(got), e.count(key) ? inCodePage(e[key]) : "<none>") << key;
             std::string genre = e.count("genre") ? e["genre"] : "";
             int g = findGenre(genre.c_str(), int(genre.size()));
             EXPECT_EQ(r->genre, g < 0 ? kNoGenre : g);
@@ -98,7 +116,7 @@ TEST(OggComments, CommentsThatDoNotCount) {
         const char* comment;
         const char* title;
     } rows[] = {{"title=Song", "Song"}, {"TiTlE=Mixed", "Mixed"}, {"=x", "<none>"}, {"noequals", "<none>"},
-                {"title", "<none>"},    {"title==eq", "=eq"},     {"title=", ""},     {"titles=no", "<none>"}};
+                {"title", "<none>"},    {"title==eq", "=eq"},     {"title=", ""},   {"titles=no", "<none>"}};
     for (const Row& row : rows) {
         auto r = newTrack();
         applyVorbisComment(r.get(), row.comment, std::strlen(row.comment));
@@ -128,8 +146,8 @@ TEST(OggComments, WriteKeepsOtherCommentsAndTheAudio) {
     EXPECT_EQ(s.record->tagDirty, 0);
     VorbisComments c = secondPageComments(s.file());
     EXPECT_EQ(c.vendor, secondPageComments(original).vendor);
-    EXPECT_EQ(c.comments, (std::vector<std::string>{"TITLE=New", "DATE=2001", "ARTIST=Band", "ALBUM=",
-                                                    "TRACKNUMBER=", "GENRE="}));
+    EXPECT_EQ(c.comments, (std::vector<std::string>{"TITLE=New", "DATE=2001", "ARTIST=Band",
+                                                    "ALBUM=", "TRACKNUMBER=", "GENRE="}));
     EXPECT_EQ(afterSecondPage(s.file()), afterSecondPage(original));
     EXPECT_EQ(s.fs.files.size(), 1u) << "no file left beside it";
     auto back = readBack(s.file());  // through vorbisfile
@@ -158,7 +176,8 @@ TEST(OggComments, WritesEveryFieldAndReadsItBack) {
     VorbisComments c = secondPageComments(s.file());
     EXPECT_NE(std::find(c.comments.begin(), c.comments.end(), "DATE=1999"), c.comments.end());
     EXPECT_NE(std::find(c.comments.begin(), c.comments.end(), "GENRE=Pop"), c.comments.end());
-    EXPECT_NE(std::find(c.comments.begin(), c.comments.end(), "REPLAYGAIN_TRACK_GAIN=-3 dB"), c.comments.end());
+    EXPECT_NE(std::find(c.comments.begin(), c.comments.end(), "REPLAYGAIN_TRACK_GAIN=-3 dB"),
+              c.comments.end());
 }
 
 TEST(OggComments, APacketOf255BytesIsLacedAs255And0) {
@@ -180,6 +199,101 @@ TEST(OggComments, APacketOf255BytesIsLacedAs255And0) {
     EXPECT_EQ(readBack(s.file())->title, std::string(255 - empty, 't'));
 }
 
+// The most lacing values a page holds: a new page of exactly 255 is written.
+TEST(OggComments, APageOf255LacingValuesIsWritten) {
+    Bytes original = fixtureBytes("ogg", "plain.ogg");
+    size_t setupValues = secondPagePackets(original).second.size() / 255 + 1;
+    VorbisComments probe = secondPageComments(original);
+    for (const char* name : {"TITLE", "ARTIST", "ALBUM", "TRACKNUMBER", "GENRE"})
+        setVorbisComment(probe.comments, name, "");
+    size_t empty = buildCommentPacket(probe).size();
+    size_t packet = (254 - setupValues) * 255 + 100;  // 255 - setupValues lacing values
+    for (size_t extra : {size_t{0}, size_t{255}}) {
+        OggScene s(original);
+        setAlbum(s.record.get(), std::string(packet - empty + extra, 'a').c_str());
+        if (extra == 0) {
+            ASSERT_EQ(s.write(), 1);
+            EXPECT_EQ(checkedPages(s.file())[1].lacing.size(), 255u);
+            EXPECT_EQ(readBack(s.file())->album, std::string(packet - empty, 'a'));
+        } else {
+            EXPECT_EQ(s.write(), 0) << "256 lacing values do not fit a page";
+            EXPECT_EQ(s.file(), original);
+        }
+    }
+}
+
+class OggText : public ::testing::Test {
+  protected:
+    void SetUp() override { setRecordCodePage(&kWindows1252); }
+    void TearDown() override { setRecordCodePage(nullptr); }
+};
+
+TEST_F(OggText, CommentsAreUtf8) {
+    struct Row {
+        const char* comment;
+        const char* title;
+        const char* kept;
+    } rows[] = {
+        {"TITLE=Caf\xc3\xa9 \xe2\x82\xac", "Caf\xe9 \x80", nullptr},
+        {"TITLE=\xe6\x97\xa5\xe6\x9c\xac", "??", "\xe6\x97\xa5\xe6\x9c\xac"},
+        // Not UTF-8: code page bytes, as older versions of this program wrote them.
+        {"TITLE=Caf\xe9", "Caf\xe9", nullptr},
+        {"TITLE=Ab\xff"
+         "cd",
+         "Ab\xff"
+         "cd",
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        auto r = newTrack();
+        applyVorbisComment(r.get(), row.comment, std::strlen(row.comment));
+        EXPECT_EQ(text(r->title), row.title) << row.comment;
+        EXPECT_EQ(text(keptText(r.get(), kTextTitle)), text(row.kept)) << row.comment;
+    }
+    // The first comment of a name counts, as the writer replaces the first.
+    auto r = newTrack();
+    unsigned taken = 0;
+    for (const char* c : {"GENRE=Bogus", "TITLE=One", "title=Two", "GENRE=Rock", "GENRE=Pop"})
+        taken = applyVorbisComment(r.get(), c, std::strlen(c), taken);
+    EXPECT_STREQ(r->title, "One");
+    EXPECT_EQ(r->genre, 17);
+}
+
+// Texts go out as UTF-8; a Japanese title the code page cannot hold keeps its comment byte
+// for byte, and a genre outside the table keeps its comment too.
+TEST_F(OggText, WritesUtf8AndKeepsWhatTheRecordCannotHold) {
+    Bytes plain = fixtureBytes("ogg", "plain.ogg");
+    const std::string japanese = "TITLE=\xe6\x97\xa5\xe6\x9c\xac";
+    Bytes file = relaySecondPage(plain, commentPacket("v", {japanese, "GENRE=Synthwave", "ARTIST=Old"}));
+    OggScene s(file);
+    readTrackTags(s.record.get(), s.fs);
+    ASSERT_STREQ(s.record->title, "??");
+    EXPECT_EQ(s.record->genre, kNoGenre);
+    setArtist(s.record.get(), "Caf\xe9 \x80");
+    ASSERT_EQ(s.write(), 1);
+    EXPECT_EQ(secondPageComments(s.file()).comments,
+              (std::vector<std::string>{japanese, "GENRE=Synthwave", "ARTIST=Caf\xc3\xa9 \xe2\x82\xac",
+                                        "ALBUM=", "TRACKNUMBER="}));
+    auto back = readBack(s.file());
+    EXPECT_STREQ(back->title, "??");
+    EXPECT_STREQ(back->artist, "Caf\xe9 \x80");
+}
+
+// A title kept from an ID3 tag in front of the Ogg data, which the write removes, goes
+// into the comments as the file had it.
+TEST_F(OggText, AKeptTextFromAnId3TagMovesIntoTheComments) {
+    Bytes plain = fixtureBytes("ogg", "plain.ogg");
+    Bytes id3 = tag(4, frame(4, "TIT2", Bytes{1, 0xFF, 0xFE, 0xE5, 0x65, 0x2C, 0x67}), 10);
+    OggScene s(id3 + relaySecondPage(plain, commentPacket("v", {"ARTIST=Band"})));
+    readTrackTags(s.record.get(), s.fs);
+    ASSERT_STREQ(s.record->title, "??");
+    setAlbum(s.record.get(), "Album");
+    ASSERT_EQ(s.write(), 1);
+    EXPECT_EQ(secondPageComments(s.file()).comments,
+              (std::vector<std::string>{"ARTIST=Band", "TITLE=\xe6\x97\xa5\xe6\x9c\xac", "ALBUM=Album",
+                                        "TRACKNUMBER=", "GENRE="}));
+}
+
 TEST(OggComments, Id3TagsGoOnlyWithAWriteThatSucceeds) {
     Bytes both = fixtureBytes("ogg", "id3-both.ogg");
     ASSERT_EQ(std::string(both.begin(), both.begin() + 3), "ID3");
@@ -190,7 +304,8 @@ TEST(OggComments, Id3TagsGoOnlyWithAWriteThatSucceeds) {
     const Bytes& after = s.file();
     EXPECT_EQ(std::string(after.begin(), after.begin() + 4), "OggS");
     checkedPages(after);  // every byte is a page: the ID3v1 tag is gone too
-    Bytes audioBefore(both.end() - 128 - static_cast<ptrdiff_t>(afterSecondPage(after).size()), both.end() - 128);
+    Bytes audioBefore(both.end() - 128 - static_cast<ptrdiff_t>(afterSecondPage(after).size()),
+                      both.end() - 128);
     EXPECT_EQ(afterSecondPage(after), audioBefore);
     auto back = readBack(after);
     EXPECT_EQ(text(back->title), "Clean");
@@ -208,9 +323,13 @@ TEST(OggComments, RefusedFilesStayUntouched) {
     // A page that just holds its old packets, but not a comment packet with a longer title.
     size_t commentValues = 254 - setup.size() / 255 - 1;
     size_t room = commentValues * 255 + 200;
-    Bytes full = relaySecondPage(plain, commentPacket("v", {"TITLE=x", "PAD=" + std::string(room - 36, 'p')}));
+    Bytes full =
+        relaySecondPage(plain, commentPacket("v", {"TITLE=x", "PAD=" + std::string(room - 36, 'p')}));
+    // A byte of the setup header, which nothing but the checksum looks at.
     Bytes badCrc = plain;
-    badCrc[pages[1].offset + 40] ^= 1;
+    badCrc[pages[1].offset + pages[1].length - 10] ^= 1;
+    Bytes badVendor = plain;
+    badVendor[pages[1].offset + 27 + pages[1].lacing.size() + 7 + 4 + 2] ^= 1;
     Bytes otherSerial = plain;
     otherSerial[pages[1].offset + 14] ^= 1;
     refreshCrc(otherSerial, pages[1].offset, pages[1].length);
@@ -226,12 +345,15 @@ TEST(OggComments, RefusedFilesStayUntouched) {
         {"the same with both ID3 tags", front + spanning + back},
         {"second page of another stream (oggz-merge)", fixtureBytes("ogg", "multiplexed.ogg")},
         {"second page with another serial number", otherSerial},
-        {"damaged second page", badCrc},
+        {"damaged second page (setup header)", badCrc},
+        {"damaged second page (vendor text)", badVendor},
         {"vendor length past the packet", relaySecondPage(plain, commentPacket("vendor", {"A=b"}, 400))},
-        {"comment count past the packet", relaySecondPage(plain, commentPacket("vendor", {"A=b"}, -1, 9999999))},
+        {"comment count past the packet",
+         relaySecondPage(plain, commentPacket("vendor", {"A=b"}, -1, 9999999))},
         {"comment length past the packet", relaySecondPage(plain, longComment)},
         {"no setup header in the page", relaySecondPage(plain, commentPacket("vendor", {"A=b"}), &notSetup)},
-        {"a third packet after the setup header", relaySecondPage(plain, commentPacket("v", {}), nullptr, Bytes(20, 7))},
+        {"a third packet after the setup header",
+         relaySecondPage(plain, commentPacket("v", {}), nullptr, Bytes(20, 7))},
         {"new comment packet too large for one page", full},
         {"first page beyond 64 KiB", junk},
         {"not an Ogg file", audio(5000)},
@@ -262,7 +384,8 @@ TEST(OggComments, AWriteNeverLeavesAMix) {
         const char* what;
         const char* title;
         std::string album;
-    } rows[] = {{"grown", "A much longer title than mutagen's padding", std::string(2000, 'b')}, {"shrunk", "T", "B"}};
+    } rows[] = {{"grown", "A much longer title than mutagen's padding", std::string(2000, 'b')},
+                {"shrunk", "T", "B"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         auto run = [&](long failAtWrite, long failAtByte, bool failReplace, Bytes* result) {

@@ -111,6 +111,31 @@ class OggTagsTest(q.unittest.TestCase):
                                  ("New Title", "New Artist", "7", "Pop", "00:02"))
                 self.assert_alone(path)
 
+    def test_texts_are_utf8_both_ways(self):
+        path = self.work("plain.ogg")
+        # %E9 and %80 are the Windows-1252 bytes of "\u00e9" and "\u20ac", as typed by a user.
+        rc, out = tagtool("write", q.winpath(path), "title=Caf%E9 %80", "artist=M%FCller")
+        self.assertEqual((rc, out.get("written")), (0, "1"), out)
+        listed = subprocess.run(["vorbiscomment", "-l", "-R", path], capture_output=True, check=True).stdout
+        self.assertIn("TITLE=Caf\u00e9 \u20ac\n".encode(), listed)
+        self.assertIn("ARTIST=M\u00fcller\n".encode(), listed)
+        tags = OggVorbis(path).tags
+        self.assertEqual((tags["title"][0], tags["artist"][0]), ("Caf\u00e9 \u20ac", "M\u00fcller"))
+        _, out = tagtool("read", q.winpath(path))
+        self.assertEqual((out["title"], out["artist"]), ("Caf\u00e9 \x80", "M\u00fcller"))
+
+    def test_text_the_code_page_cannot_hold_survives_a_write(self):
+        path = self.work("japanese.ogg")
+        title = "TITLE=\u65e5\u672c\u306e\u6b4c".encode()
+        self.assertIn(title, read(path))
+        rc, out = tagtool("write", q.winpath(path), "artist=New Artist")
+        self.assertEqual((rc, out.get("written")), (0, "1"), out)
+        self.assertIn(struct.pack("<I", len(title)) + title, read(path), "the title comment changed")
+        self.assertEqual(page_errors(path), [])
+        tags = OggVorbis(path).tags
+        self.assertEqual((tags["title"], tags["artist"], tags["album"]),
+                         (["\u65e5\u672c\u306e\u6b4c"], ["New Artist"], ["Caf\u00e9 \u20ac"]))
+
     def test_refused_files_are_left_byte_for_byte(self):
         both = read(os.path.join(OGG, "id3-both.ogg"))
         front = both[:10 + ((both[6] << 21) | (both[7] << 14) | (both[8] << 7) | both[9])]

@@ -37,6 +37,24 @@ Bytes wav(uint16_t bits, uint16_t channels, uint32_t rate, uint32_t dataSize, co
     return bytesOf("RIFF") + le32Bytes(uint32_t(body.size())) + body;
 }
 
+// WAVE_FORMAT_EXTENSIBLE with the given subformat's first byte (1 is PCM, 3 floating point).
+Bytes extensibleWav(uint16_t bits, uint16_t channels, uint32_t rate, uint32_t dataSize,
+                    uint8_t subformat = 1) {
+    Bytes fmt = Bytes{0xFE, 0xFF} + Bytes{uint8_t(channels), 0} + le32Bytes(rate) +
+                le32Bytes(rate * channels * bits / 8) + Bytes{uint8_t(channels * bits / 8), 0} +
+                Bytes{uint8_t(bits), 0} + Bytes{22, 0, uint8_t(bits), 0} + le32Bytes(channels == 2 ? 3 : 4) +
+                Bytes{subformat, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    Bytes body = bytesOf("WAVE") + bytesOf("fmt ") + le32Bytes(uint32_t(fmt.size())) + fmt + bytesOf("data") +
+                 le32Bytes(dataSize) + Bytes(dataSize, 0);
+    return bytesOf("RIFF") + le32Bytes(uint32_t(body.size())) + body;
+}
+
+// The file with the data chunk's size field (after a plain 16-byte format chunk) set.
+Bytes claiming(Bytes file, uint32_t size) {
+    std::copy_n(le32Bytes(size).begin(), 4, file.begin() + 40);
+    return file;
+}
+
 uint32_t lengthOf(const char* path, const Bytes& bytes) {
     FakeFiles fs;
     auto r = newTrack(path);
@@ -54,6 +72,12 @@ TEST(TrackLength, WorkedExamples) {
     Bytes noData = wav(16, 2, 44100, 0);
     noData.resize(noData.size() - 8);
     Bytes odd = wav(16, 2, 44100, 1764000 - 1, bytesOf("LIST") + le32Bytes(3) + bytesOf("abc") + Bytes{0});
+    Bytes topBits = tag(3, {}, 500);
+    for (int i = 6; i < 10; ++i) topBits[size_t(i)] |= 0x80;
+    // An extensible tag with only the WAVEFORMAT fields: no subformat to tell PCM by.
+    Bytes extensibleCut = wav(16, 2, 44100, 1764000);
+    extensibleCut[20] = 0xFE;
+    extensibleCut[21] = 0xFF;
     struct Row {
         const char* what;
         const char* path;
@@ -80,6 +104,19 @@ TEST(TrackLength, WorkedExamples) {
         {"no data chunk", "a.wav", noData, kNone},
         {"not RIFF", "a.wav", audio(100), kNone},
         {"another extension", "a.flac", wav(16, 2, 44100, 1764000), kNone},
+        // Only the bytes the file holds count: not 2472 s, not 24347 s.
+        {"data claiming 0x1A000000 bytes in a 70-byte file", "a.wav",
+         claiming(wav(8, 1, 8000, 26), 0x1A000000), 0},
+        {"data claiming 0xFFFFFFFF bytes", "a.wav", claiming(wav(16, 2, 44100, 1764000), 0xFFFFFFFF), 10},
+        {"data claiming fewer bytes than follow", "a.wav", claiming(wav(16, 2, 44100, 1764000), 176400), 1},
+        {"extensible, 16-bit stereo PCM", "a.wav", extensibleWav(16, 2, 44100, 1764000), 10},
+        {"extensible, 8-bit mono PCM", "a.wav", extensibleWav(8, 1, 8000, 24000), 3},
+        {"extensible, 24-bit PCM", "a.wav", extensibleWav(24, 2, 44100, 2646000), kNone},
+        {"extensible, floating point", "a.wav", extensibleWav(16, 2, 44100, 1764000, 3), kNone},
+        {"extensible, three channels", "a.wav", extensibleWav(16, 3, 44100, 1764000), kNone},
+        {"extensible cut to 16 bytes of format", "a.wav", extensibleCut, kNone},
+        {"an ID3v2 tag whose size bytes have their top bits set", "a.wav", topBits + wav(8, 1, 8000, 80000),
+         10},
     };
     for (const Row& row : rows) EXPECT_EQ(lengthOf(row.path, row.file), row.seconds) << row.what;
     // Without a frame flag the Xing frame's own bit rate gives the length of this small file.
