@@ -98,6 +98,12 @@ TEST_F(PlaybackTest, ThreeTracksFollowOneAnotherAndTheLastStops) {
     EXPECT_EQ(x.time, " 0:00:01");
     x.bitrate = "1411", x.frequency = "44";
     EXPECT_TRUE(windowShows(player.hwnd, predict(s, x), s.key)) << "the second follows by itself";
+    // tools/readme_screenshot.sh keeps this moment for the README.
+    if (const char* keep = std::getenv("QUORBEL_PLAYING_SHOT")) {
+        RECT r;
+        GetWindowRect(player.hwnd, &r);
+        savePpm(grabScreen(r), keep);
+    }
 
     ASSERT_TRUE(untilCount("note ENGNOTE_INFO 2 64 8000 0 0", 1));
     x = now("three", "003", 3);

@@ -26,8 +26,16 @@
 
 namespace quorbel::test {
 
-// A colour no skin uses, so a missing hole cannot pass for the backdrop.
-inline constexpr std::uint32_t kBackdrop = 0x0C7A31;
+// A colour no skin uses: of role 7 in the provenance skin's code, like its key colour but
+// another one, so a missing hole cannot pass for the backdrop.
+inline constexpr std::uint32_t kBackdrop = 0xF1A2B3;
+
+// What a pixel of the provenance skin says of itself.
+inline const char* const kRoleNames[8] = {"face", "pressed", "lit", "time font", "track font", "text font", "?", "key/backdrop"};
+inline std::string provenanceOf(std::uint32_t v) {
+    return std::string(kRoleNames[(v >> 21) & 7]) + "(" + std::to_string((v >> 10) & 0x7FF) + "," +
+           std::to_string(v & 0x3FF) + ")";
+}
 inline constexpr int kPlayerX = 120, kPlayerY = 90;
 
 struct Image {
@@ -257,7 +265,8 @@ inline ::testing::AssertionResult windowShows(HWND window, const Image& predicte
             holes += hole;
             const std::uint32_t want = hole ? kBackdrop : predicted.at(x, y);
             if (shot.at(x, y) != want && ++wrong <= 5)
-                first << " (" << x << "," << y << ") shows " << std::hex << shot.at(x, y) << " not " << want << std::dec;
+                first << " (" << x << "," << y << ") shows " << std::hex << shot.at(x, y) << " not " << want << std::dec
+                      << " [" << provenanceOf(shot.at(x, y)) << " not " << provenanceOf(want) << "]";
         }
     if (holesSeen) *holesSeen = holes;
     if (wrong && std::getenv("QUORBEL_KEEP_SHOTS")) {

@@ -131,6 +131,22 @@ TEST_F(PlayerWindowTest, OutputNamesGoToTheRememberedListAndAreFreed) {
     EXPECT_EQ(liveHeapCopies(), 0);
 }
 
+TEST_F(PlayerWindowTest, AFailedStreamLeavesTheNextTrackSeekable) {
+    // A stream that cannot connect says it buffers, then that it finished; nothing closes it.
+    note(ENGNOTE_STREAM_BUFFER, 1, 0);
+    note(ENGNOTE_STATE, 1);
+    note(ENGNOTE_STATE, 3);
+    note(ENGNOTE_POSITION_SCALED, 20);
+    EXPECT_EQ(trackSliders(12 + 100, 80), 0);
+    settle(player.hwnd);
+    const std::vector<std::string> l = traced();
+    EXPECT_NE(std::find(l.begin(), l.end(), "cmd ENGCMD_SEEK 100 233"), l.end());
+    SkinPixels s;
+    Expected x;
+    x.playState = 3, x.position = 100;
+    EXPECT_TRUE(windowShows(player.hwnd, predict(s, x), s.key));
+}
+
 TEST_F(PlayerWindowTest, ExitEchoDestroysTheWindow) {
     note(ENGNOTE_ECHO, 300);
     EXPECT_TRUE(IsWindow(player.hwnd));
