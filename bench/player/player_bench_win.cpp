@@ -1,0 +1,109 @@
+// The player window's costs with the built-in skin, each beside its floor measured in the
+// same run: a full repaint beside one copy of the whole window, a title-scroll tick beside
+// one copy of the title area, and the window shape from the face. Medians over many runs.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "player/player_window_win.h"
+#include "player/skin.h"
+#include "player/skin_loader.h"
+#include "player/window_shape_win.h"
+
+using namespace quorbel;
+
+namespace {
+
+constexpr int kRuns = 301;   // medians over these
+constexpr int kBatch = 20;   // operations timed together, so the clock's cost stays out
+
+double now() {
+    LARGE_INTEGER t, f;
+    QueryPerformanceCounter(&t);
+    QueryPerformanceFrequency(&f);
+    return double(t.QuadPart) / double(f.QuadPart);
+}
+
+// Median microseconds per call.
+double median(const std::function<void()>& op, int batch = kBatch) {
+    std::vector<double> runs;
+    for (int r = 0; r < kRuns; ++r) {
+        const double start = now();
+        for (int i = 0; i < batch; ++i) op();
+        GdiFlush();
+        runs.push_back((now() - start) * 1e6 / batch);
+    }
+    std::nth_element(runs.begin(), runs.begin() + kRuns / 2, runs.end());
+    return runs[kRuns / 2];
+}
+
+void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+}  // namespace
+
+int main() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    settings().Scrolltitle = 0;  // the ticks are driven here
+    loadDefaultSkin();
+    registerPlayerClass(instance);
+    HWND window = createPlayerWindow(instance, 50, 50);
+    preparePlayerDrawing(window);
+    applyPlayerShape(window);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    pump();
+
+    PlayerWindow& pw = playerWindow();
+    const PlayerSkin& skin = playerSkin();
+    const SkinElement& title = skin.elements[kSongtitleText];
+    RECT client;
+    GetClientRect(window, &client);
+    HBITMAP face = skin.upBitmap.get();
+    HGDIOBJ old = SelectObject(pw.memoryDc.get(), face);
+    const double wholeCopy = median([&] {
+        BitBlt(pw.dc, 0, 0, client.right, client.bottom, pw.memoryDc.get(), 0, 0, SRCCOPY);
+    });
+    const int titleWidth = (title.param + 1) * title.width;
+    const double titleCopy = median([&] {
+        BitBlt(pw.dc, title.x, title.y, titleWidth, title.height, pw.memoryDc.get(), title.x, title.y, SRCCOPY);
+    });
+    SelectObject(pw.memoryDc.get(), old);
+
+    const double repaint = median([&] { paintPlayer(client); });
+
+    // A title long enough to scroll, as a track would give it.
+    Playlist* playlist = createPlaylist();
+    TrackRecord* record = createTrack("Z:\\a.wav");
+    record->title = copyText("A title that is long enough to scroll");
+    playlist->active = record;
+    pw.playlist = playlist;
+    buildTitleStrip();
+    const double tick = median([] { tickTitle(); }, 100);
+
+    const double region = median(
+        [&] {
+            UniqueRegion shape = regionFromColourKey(face, skin.transparentColour);
+        },
+        1);
+
+    std::printf("full repaint (paintPlayer, whole client area): %.1f us\n", repaint);
+    std::printf("  floor, one BitBlt of the whole window: %.1f us (repaint = %.1f x floor)\n", wholeCopy,
+                repaint / wholeCopy);
+    std::printf("title-scroll tick (drawTitle + advance): %.2f us\n", tick);
+    std::printf("  floor, one BitBlt of the title rectangle (%d x %d): %.2f us (tick = %.2f x floor)\n", titleWidth,
+                title.height, titleCopy, tick / titleCopy);
+    std::printf("regionFromColourKey on the built-in face: %.0f us\n", region);
+
+    pw.playlist = nullptr;
+    playlist->active = nullptr;
+    destroyTrack(record);
+    destroyPlaylist(playlist);
+    DestroyWindow(window);
+    return 0;
+}
