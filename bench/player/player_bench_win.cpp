@@ -10,6 +10,7 @@
 
 #include "player/player_window_win.h"
 #include "player/skin.h"
+#include "player/skin_bitmap_win.h"
 #include "player/skin_loader.h"
 #include "player/window_shape_win.h"
 
@@ -65,7 +66,12 @@ int main() {
     RECT client;
     GetClientRect(window, &client);
     HBITMAP face = skin.upBitmap.get();
-    HGDIOBJ old = SelectObject(pw.memoryDc.get(), face);
+    // The floors copy from a twin of the face: the face itself stays selected where the
+    // drawing keeps it.
+    DecodedImage pixels;
+    readSkinBitmap(face, pixels);
+    SkinBitmap twin = makeSkinBitmap(pixels);
+    HGDIOBJ old = SelectObject(pw.memoryDc.get(), twin.get());
     const double wholeCopy = median([&] {
         BitBlt(pw.dc, 0, 0, client.right, client.bottom, pw.memoryDc.get(), 0, 0, SRCCOPY);
     });

@@ -20,8 +20,7 @@ TrayTipFn gTrayTip = [](const char*) {};
 
 const SkinElement& element(int i) { return playerSkin().elements[i]; }
 
-// Restores the previous selection when the copy is done: a bitmap left selected in the
-// memory DC could not be deleted when the skin replaces it.
+// Restores the previous selection when the strip is built.
 class Selected {
 public:
     Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
@@ -37,6 +36,51 @@ private:
     HGDIOBJ old_;
 };
 
+// Copy sources: each bitmap selected once into a memory DC of its own (the skin's six roles
+// share at most six bitmaps, plus the title strip).
+struct SourceDc {
+    HBITMAP bitmap = nullptr;
+    UniqueDc dc;
+    HGDIOBJ previous = nullptr;
+};
+constexpr int kSourceDcs = kSkinBitmapRoleCount + 1;
+SourceDc gSources[kSourceDcs];
+int gNextEvicted = 0;
+
+void release(SourceDc& s) {
+    if (s.dc && s.previous) SelectObject(s.dc.get(), s.previous);
+    s.dc.reset();
+    s.previous = nullptr;
+    s.bitmap = nullptr;
+}
+
+void releaseSource(HBITMAP bitmap) {
+    for (SourceDc& s : gSources)
+        if (bitmap && s.bitmap == bitmap) release(s);
+}
+
+HDC sourceDc(HBITMAP bitmap) {
+    SourceDc* slot = nullptr;
+    for (SourceDc& s : gSources) {
+        if (s.bitmap == bitmap) return s.dc.get();
+        if (!slot && !s.bitmap) slot = &s;
+    }
+    if (!slot) {
+        slot = &gSources[gNextEvicted];
+        gNextEvicted = (gNextEvicted + 1) % kSourceDcs;
+        release(*slot);
+    }
+    slot->dc = UniqueDc(CreateCompatibleDC(playerWindow().dc));
+    if (!slot->dc) return nullptr;
+    slot->previous = SelectObject(slot->dc.get(), bitmap);
+    if (!slot->previous) {
+        slot->dc.reset();
+        return nullptr;
+    }
+    slot->bitmap = bitmap;
+    return slot->dc.get();
+}
+
 bool bitmapSize(HBITMAP bitmap, int& width, int& height) {
     BITMAP info;
     if (!bitmap || GetObjectA(bitmap, sizeof info, &info) != sizeof info) return false;
@@ -50,17 +94,17 @@ bool bitmapSize(HBITMAP bitmap, int& width, int& height) {
 void copyClipped(HDC target, HBITMAP source, int x, int y, int w, int h, int sx, int sy) {
     PlayerWindow& pw = playerWindow();
     int bw = 0, bh = 0;
-    if (!target || !pw.memoryDc || w <= 0 || h <= 0 || !bitmapSize(source, bw, bh)) return;
+    if (!target || !pw.dc || w <= 0 || h <= 0 || !bitmapSize(source, bw, bh)) return;
     long long left = sx, top = sy, right = (long long)sx + w, bottom = (long long)sy + h;
     if (left < 0) left = 0;
     if (top < 0) top = 0;
     if (right > bw) right = bw;
     if (bottom > bh) bottom = bh;
     if (left >= right || top >= bottom) return;
-    Selected selected(pw.memoryDc.get(), source);
-    if (!selected) return;
-    BitBlt(target, int(x + (left - sx)), int(y + (top - sy)), int(right - left), int(bottom - top), pw.memoryDc.get(),
-           int(left), int(top), SRCCOPY);
+    HDC from = sourceDc(source);
+    if (!from) return;
+    BitBlt(target, int(x + (left - sx)), int(y + (top - sy)), int(right - left), int(bottom - top), from, int(left),
+           int(top), SRCCOPY);
 }
 
 HBITMAP up() { return playerSkin().upBitmap.get(); }
@@ -114,6 +158,10 @@ void sliderRedraw(void*, int i) {
 }
 
 }  // namespace
+
+void releaseDrawingSources() {
+    for (SourceDc& s : gSources) release(s);
+}
 
 void setTrayTipHook(TrayTipFn hook) { gTrayTip = hook ? hook : [](const char*) {}; }
 
@@ -196,6 +244,7 @@ void buildTitleStrip() {
     PlayerDisplay& display = playerDisplay();
     // Start-up loads the skin before the window exists; the window builds it later.
     if (!pw.hwnd || !pw.dc || !pw.memoryDc) return;
+    releaseSource(pw.titleStrip.get());
     pw.titleStrip.reset();
     display.titleScrollOffset = 0;
     display.titleScrollWidth = 0;

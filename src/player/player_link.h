@@ -9,6 +9,9 @@ struct PlayerWindowLink {
     void (*setScaledPosition)(int);
     void (*resetTitleScroll)();        // title scroll offset and width back to 0
     void (*rebuildTitleStrip)();       // redraws the scrolling title for the new font
+    // The skin is about to release its bitmaps: the window lets go of every one it holds
+    // selected as a copy source (a selected bitmap cannot be deleted).
+    void (*releaseSkinBitmaps)();
 };
 
 // The table in use; until the player window installs its own, the position is kept here

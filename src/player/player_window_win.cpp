@@ -49,6 +49,7 @@ constexpr PlayerWindowLink kWindowLink{
     .setScaledPosition = linkSetScaledPosition,
     .resetTitleScroll = linkResetTitleScroll,
     .rebuildTitleStrip = buildTitleStrip,
+    .releaseSkinBitmaps = releaseDrawingSources,
 };
 
 void installWindowLink() {
@@ -139,6 +140,7 @@ LRESULT onNcCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // The last message: what was drawn with goes with the window.
 LRESULT onNcDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     PlayerWindow& pw = playerWindow();
+    releaseDrawingSources();
     pw.titleStrip.reset();
     pw.memoryDc.reset();
     pw.dc = nullptr;

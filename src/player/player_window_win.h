@@ -84,6 +84,9 @@ int handleEngineNotification(EngineHandle* engine, UINT message, WPARAM wParam, 
 void applySkinChange(HWND window);
 
 // Drawing, straight to the window's own DC. Copies are clipped to their source bitmap.
+// Each source bitmap stays selected in a memory DC of its own between copies, since a
+// selection costs more than the copy; releaseDrawingSources lets go of all of them.
+void releaseDrawingSources();
 void drawImage(HBITMAP bitmap, int x, int y, int w, int h, int srcX, int srcY);
 void paintPlayer(const RECT& invalid);
 void drawButtons();

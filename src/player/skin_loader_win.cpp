@@ -71,6 +71,7 @@ struct PositionBefore {
 PositionBefore beginLoad() {
     PositionBefore before{positionSliderLength(playerSkin()), playerWindowLink().scaledPosition()};
     playerWindowLink().resetTitleScroll();
+    playerWindowLink().releaseSkinBitmaps();
     return before;
 }
 

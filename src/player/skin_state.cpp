@@ -17,6 +17,7 @@ constexpr PlayerWindowLink kStandaloneLink{
     .setScaledPosition = keepPosition,
     .resetTitleScroll = nothing,
     .rebuildTitleStrip = nothing,
+    .releaseSkinBitmaps = nothing,
 };
 
 PlayerWindowLink gLink = kStandaloneLink;
