@@ -124,9 +124,9 @@ def blend(a, b, t):
 
 def window_background():
     """128 x 128: the body with rounded corners, a title rule and the list's recess."""
-    img = Image(128, 128, BODY)
-    for y in range(128):  # a gentle vertical shade in steps, few enough for 8 bits
-        img.fill(0, y, 128, 1, blend(BODY, BODY_LOW, (y // 8) / 16))
+    img = Image(128, 128, BODY)  # plain where it repeats, so a tall window shows no bands
+    for y in range(120, 128):  # the bottom border alone darkens toward the edge
+        img.fill(0, y, 128, 1, blend(BODY, BODY_LOW, (y - 119) / 8))
     img.bevel(0, 0, 128, 128, EDGE_LIGHT, EDGE_DARK)
     img.fill(48, 4, 72, 1, ACCENT_DIM)  # the title rule beside the verbs
     img.fill(4, 4, 40, 1, ACCENT)

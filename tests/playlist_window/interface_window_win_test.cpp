@@ -183,11 +183,10 @@ TEST_F(Fixture, LosingTheCaptureReleasesThePressAndEndsADrag) {
     DestroyWindow(other);
 }
 
+// A background image without a pixel of the mask colour: the list's own.
 void paintPlain(InterfaceWindow* w, const DrawContext& ctx) {
-    HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
-    RECT all{0, 0, w->width, w->height};
-    FillRect(ctx.hdc, &all, brush);
-    DeleteObject(brush);
+    const TiledImage& list = playlistSkin()->tiled[kTiledListBackground];
+    drawTiled(ctx, RECT{0, 0, w->width, w->height}, list.tiles, list.image, false);
 }
 
 TEST_F(Fixture, TheShapeFollowsTheMaskAndAFailureIsFinal) {
