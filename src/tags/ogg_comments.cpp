@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/text.h"
+#include "tags/end_blocks_file.h"
 #include "tags/file_rewrite.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/ogg_quick.h"
 #include "tags/text_codepage.h"
 
 namespace quorbel {
@@ -165,8 +168,7 @@ void lace(std::vector<uint8_t>& out, size_t length) {
 
 }  // namespace
 
-uint32_t oggCrc(const uint8_t* data, size_t size) {
-    uint32_t crc = 0;
+uint32_t oggCrc(const uint8_t* data, size_t size, uint32_t crc) {
     for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ kCrc.v[((crc >> 24) ^ data[i]) & 0xFF];
     return crc;
 }
@@ -281,6 +283,20 @@ int64_t findOggPage(TagFile& file, int64_t from) {
 }
 
 void readOggComments(TrackRecord* r, TagFile& file) {
+    std::optional<EndBlocksFile> own;
+    EndBlocksFile& blocks = endBlocksOf(file, own);
+    OggQuickInfo quick;
+    if (!readOggQuick(blocks, quick)) {
+        readOggCommentsFull(r, blocks);
+        return;
+    }
+    if (quick.seconds >= 0) setTrackLength(r, static_cast<uint32_t>(quick.seconds));
+    unsigned taken = 0;
+    for (const std::string& c : quick.comments)
+        if (!c.empty()) taken = applyVorbisComment(r, c.data(), c.size(), taken);
+}
+
+void readOggCommentsFull(TrackRecord* r, TagFile& file) {
     VorbisStream s(file);
     if (!s.ok) return;
     int64_t seconds = s.seconds();
@@ -300,6 +316,13 @@ void readOggComments(TrackRecord* r, TagFileSystem& files) {
 }
 
 int64_t oggSeconds(TagFile& file) {
+    std::optional<EndBlocksFile> own;
+    EndBlocksFile& blocks = endBlocksOf(file, own);
+    OggQuickInfo quick;
+    return readOggQuick(blocks, quick) ? quick.seconds : oggSecondsFull(blocks);
+}
+
+int64_t oggSecondsFull(TagFile& file) {
     VorbisStream s(file);
     return s.ok ? s.seconds() : -1;
 }

@@ -16,8 +16,9 @@ inline constexpr int kOggPageHeaderSize = 27;
 inline constexpr int kOggMaxSegments = 255;
 
 // The Ogg page checksum: CRC-32, polynomial 0x04C11DB7, initial 0, unreflected, no final
-// inversion. The caller zeroes the page's CRC field first.
-uint32_t oggCrc(const uint8_t* data, size_t size);
+// inversion. The caller zeroes the page's CRC field first, or passes the page in pieces,
+// each piece's result as the next one's crc.
+uint32_t oggCrc(const uint8_t* data, size_t size, uint32_t crc = 0);
 
 // One comment header packet, as its parts.
 struct VorbisComments {
@@ -49,14 +50,20 @@ unsigned applyVorbisComment(TrackRecord* record, const char* text, size_t length
 // 64 KiB); -1 when there is none.
 int64_t findOggPage(TagFile& file, int64_t from);
 
-// Reads the comments and the length through vorbisfile from an open file (the file is
-// read only, not closed). Fields the comments carry replace the record's; tagSource stays.
+// Reads the comments and the length from an open file (the file is read only, not
+// closed): an ordinary file from its first and last blocks, any other through vorbisfile.
+// Fields the comments carry replace the record's; tagSource stays.
 void readOggComments(TrackRecord* record, TagFile& file);
+// The same always through vorbisfile's full open: the quick reader's fallback and the
+// answer it must match.
+void readOggCommentsFull(TrackRecord* record, TagFile& file);
 // The same, opening the record's path itself.
 void readOggComments(TrackRecord* record, TagFileSystem& files);
 
-// Whole seconds of all logical streams through vorbisfile, or -1 when it refuses the file.
+// Whole seconds of all logical streams as vorbisfile counts them, or -1 when it refuses the
+// file; oggSecondsFull always asks vorbisfile.
 int64_t oggSeconds(TagFile& file);
+int64_t oggSecondsFull(TagFile& file);
 
 // The changes that give the file the record's comments and drop its ID3 tags: the new
 // second page and the removed tags as splices, in the order rewriteFile takes them.

@@ -3,10 +3,12 @@
 // file in one rewrite, so a failure never leaves half of them.
 #include "tags/tag_dispatch.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/settings.h"
 #include "base/text.h"
+#include "tags/end_blocks_file.h"
 #include "tags/file_rewrite.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
@@ -22,14 +24,18 @@ namespace {
 
 void readTrackTags(TrackRecord* r, TagFileSystem& files) {
     if (r->tagSource != kTagsUnread) return;
-    TagFilePtr file = files.openRead(r->path);
-    if (!file) return;
-    if (settings().SuportID3v2) readId3v2(*file, r);
-    if (r->tagSource == kTagsUnread) readId3v1(*file, r);
-    // The comments come from the same open file: one open per track.
-    if (settings().PreferNativeOGGtags && sameNoCase(fileExtension(r->path), ".ogg"))
-        readOggComments(r, *file);
-    file.reset();
+    TagFilePtr opened = files.openRead(r->path);
+    if (!opened) return;
+    // The comments come from the same open file: one open per track. For an Ogg file every
+    // reader's reads come out of the file's first and last blocks, two reads in all.
+    bool ogg = settings().PreferNativeOGGtags && sameNoCase(fileExtension(r->path), ".ogg");
+    std::optional<EndBlocksFile> blocks;
+    TagFile& file = ogg ? blocks.emplace(*opened) : *opened;
+    if (settings().SuportID3v2) readId3v2(file, r);
+    if (r->tagSource == kTagsUnread) readId3v1(file, r);
+    if (ogg) readOggComments(r, file);
+    blocks.reset();
+    opened.reset();
     refreshTrackRow(r);
 }
 

@@ -1,0 +1,264 @@
+// The quick Ogg reader against vorbisfile's full open, kept as the reference: every Ogg
+// fixture and a table of made and damaged files give the same fields and length both ways,
+// ordinary files take the quick path in one open and two reads, and what the quick path
+// cannot be sure of (chained streams, a last granule of -1 or one going back) falls back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/settings.h"
+#include "ogg_test_util.h"
+#include "tags/end_blocks_file.h"
+#include "tags/memory_file.h"
+#include "tags/ogg_quick.h"
+#include "tags/tag_dispatch.h"
+#include "tags/track_length.h"
+
+namespace quorbel::test {
+namespace {
+
+std::string text(const char* s) {
+    return s ? s : "<none>";
+}
+
+// What a reader left in a record, as one comparable line.
+std::string fields(const TrackRecord* r) {
+    return "title=" + text(r->title) + " artist=" + text(r->artist) + " album=" + text(r->album) +
+           " track=" + text(r->trackText) + "/" + std::to_string(r->trackNumber) + " genre=" +
+           std::to_string(r->genre) + " length=" + std::to_string(r->trackLength) + " (" + text(r->lengthText) + ")";
+}
+
+struct Answers {
+    std::string quick, full;
+    int64_t quickSeconds, fullSeconds;
+    bool quickPath;
+};
+
+Answers readBoth(TagFile& file) {
+    auto quick = newTrack("q.ogg"), full = newTrack("f.ogg");
+    readOggComments(quick.get(), file);
+    readOggCommentsFull(full.get(), file);
+    OggQuickInfo info;
+    bool path = readOggQuick(file, info) == 1;
+    return {fields(quick.get()), fields(full.get()), oggSeconds(file), oggSecondsFull(file), path};
+}
+
+Answers readBoth(const Bytes& bytes) {
+    MemoryTagFile file(bytes);
+    return readBoth(file);
+}
+
+// The pages of a file that may be damaged: header walk only, no checks.
+struct RawPage {
+    size_t offset, length;
+};
+std::vector<RawPage> rawPages(const Bytes& b) {
+    std::vector<RawPage> out;
+    size_t pos = 0;
+    while (pos + 27 <= b.size() && std::memcmp(b.data() + pos, "OggS", 4) == 0) {
+        size_t n = b[pos + 26], body = 0;
+        if (pos + 27 + n > b.size()) break;
+        for (size_t i = 0; i < n; ++i) body += b[pos + 27 + i];
+        out.push_back({pos, 27 + n + body});
+        pos += 27 + n + body;
+    }
+    return out;
+}
+
+void setGranule(Bytes& b, const RawPage& p, int64_t granule) {
+    for (int i = 0; i < 8; ++i) b[p.offset + 6 + size_t(i)] = uint8_t(uint64_t(granule) >> (8 * i));
+    refreshCrc(b, p.offset, p.length);
+}
+
+// The index of the first page after the headers whose granule position is set.
+size_t firstAudioPage(const Bytes& b) {
+    auto pages = rawPages(b);
+    for (size_t i = 2; i < pages.size(); ++i)
+        if (std::memcmp(b.data() + pages[i].offset + 6, "\xff\xff\xff\xff\xff\xff\xff\xff", 8) != 0 &&
+            std::memcmp(b.data() + pages[i].offset + 6, "\0\0\0\0\0\0\0\0", 8) != 0)
+            return i;
+    return 0;
+}
+
+TEST(OggQuick, EveryOggFixtureReadsAsVorbisfileReadsIt) {
+    // The files vorbisfile must be asked about: no second stream the quick path could skip.
+    const std::set<std::string> fallback = {"empty.ogg", "ogg-chained.ogg", "multiplexed.ogg"};
+    int files = 0;
+    for (const char* folder : {"", "ogg", "lengths"}) {
+        std::filesystem::path dir = fixturePath(folder, "");
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::string name = entry.path().filename().string();
+            if (entry.path().extension() != ".ogg") continue;
+            SCOPED_TRACE(std::string(folder) + "/" + name);
+            Answers a = readBoth(fixtureBytes(folder, name));
+            EXPECT_EQ(a.quick, a.full);
+            EXPECT_EQ(a.quickSeconds, a.fullSeconds);
+            EXPECT_EQ(a.quickPath, !fallback.count(name));
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 19);
+}
+
+constexpr uint8_t kBookSync[3] = {'B', 'C', 'V'};
+
+TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
+    Bytes tagged = fixtureBytes("ogg", "tagged-200s.ogg");
+    Bytes plain = fixtureBytes("ogg", "plain.ogg");
+    auto pages = rawPages(tagged);
+    ASSERT_GT(pages.size(), 10u);
+    const RawPage last = pages.back();
+    size_t audio = firstAudioPage(tagged);
+    ASSERT_GT(audio, 1u);
+
+    Bytes cut = Bytes(tagged.begin(), tagged.end() - 100);
+    Bytes badCrc = tagged;
+    badCrc[last.offset + last.length - 10] ^= 0x55;
+    Bytes segments = tagged;
+    segments[last.offset + 26] = 255;
+    Bytes huge = tagged, none = tagged, back = tagged, late = tagged, early = tagged;
+    setGranule(huge, last, INT64_MAX);
+    setGranule(none, last, -1);
+    setGranule(back, last, 1);
+    int64_t firstGranule = 0;
+    std::memcpy(&firstGranule, tagged.data() + pages[audio].offset + 6, 8);
+    setGranule(late, pages[audio], firstGranule + 30000);  // samples cut from the start
+    setGranule(early, pages[audio], firstGranule / 2);
+    Bytes flipped = tagged, noBook = tagged;
+    flipped[pages[1].offset + pages[1].length - 40] ^= 0xFF;  // a change both readers take
+    refreshCrc(flipped, pages[1].offset, pages[1].length);
+    auto sync = std::search(noBook.begin() + ptrdiff_t(pages[1].offset), noBook.end(), kBookSync, kBookSync + 3);
+    ASSERT_NE(sync, noBook.end());
+    *sync = 'X';
+    refreshCrc(noBook, pages[1].offset, pages[1].length);
+    Bytes v1 = tagged + bytesOf("TAG") + Bytes(125, ' ');
+    Bytes junk = Bytes(300, 'j') + tagged;
+
+    struct Row {
+        const char* what;
+        Bytes file;
+        bool quickPath;
+    } rows[] = {
+        {"two streams chained (cat)", fixtureBytes("lengths", "ogg-3.5.ogg") + fixtureBytes("lengths", "ogg-200.7.ogg"),
+         false},
+        {"the same stream twice, one serial number", plain + plain, true},
+        {"cut in its headers", Bytes(tagged.begin(), tagged.begin() + 1000), false},
+        {"ends inside its last page", cut, true},
+        {"a last page with a wrong checksum", badCrc, true},
+        {"a last page claiming more segments than the file holds", segments, true},
+        {"a last granule position of 2^63-1", huge, true},
+        {"a last granule position of -1", none, false},
+        {"a last granule position before the first", back, false},
+        {"samples cut from the start (first granule late)", late, true},
+        {"a first granule position short of its packets", early, true},
+        {"a setup header with a byte changed late in it", flipped, true},
+        {"a setup header whose first codebook lost its sync pattern", noBook, false},
+        {"an ID3v1 tag behind the last page", v1, true},
+        {"bytes before the first page", junk, false},
+        {"not an Ogg file", Bytes(5000, 'x'), false},
+        {"nothing", Bytes{}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Answers a = readBoth(row.file);
+        EXPECT_EQ(a.quick, a.full);
+        EXPECT_EQ(a.quickSeconds, a.fullSeconds);
+        EXPECT_EQ(a.quickPath, row.quickPath);
+    }
+    EXPECT_EQ(readBoth(huge).quickSeconds, -1) << "unknown, not a wrapped length";
+    EXPECT_LT(readBoth(late).quickSeconds, readBoth(tagged).quickSeconds);
+}
+
+// A file of 600 MiB with nothing but a hole between its header pages and its last pages:
+// offsets beyond 32 bits of samples, 64-bit file positions.
+TEST(OggQuick, ASparse600MiBFile) {
+    Bytes tagged = fixtureBytes("ogg", "tagged-200s.ogg");
+    auto pages = rawPages(tagged);
+    ASSERT_GT(pages.size(), 10u);
+    size_t headEnd = pages[5].offset, tailStart = pages[pages.size() - 3].offset;
+    std::filesystem::path path = std::filesystem::temp_directory_path() / "quorbel-sparse-600.ogg";
+    {
+        std::FILE* f = std::fopen(path.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(tagged.data(), 1, headEnd, f);
+        std::fseek(f, 600l * 1024 * 1024 - long(tagged.size() - tailStart), SEEK_SET);
+        std::fwrite(tagged.data() + tailStart, 1, tagged.size() - tailStart, f);
+        std::fclose(f);
+    }
+    TagFilePtr file = defaultTagFiles().openRead(path.string().c_str());
+    ASSERT_TRUE(file);
+    Answers a = readBoth(*file);
+    file.reset();
+    std::filesystem::remove(path);
+    EXPECT_TRUE(a.quickPath);
+    EXPECT_EQ(a.quick, a.full);
+    EXPECT_EQ(a.quickSeconds, 200);
+}
+
+// The platform's files, counting opens and reads.
+class CountingFiles : public TagFileSystem {
+  public:
+    class File : public TagFile {
+      public:
+        File(CountingFiles& fs, Bytes& b) : owner(fs), inner(b) {}
+        int64_t size() override { return inner.size(); }
+        size_t readAt(int64_t offset, void* buffer, size_t count) override {
+            ++owner.reads;
+            owner.bytes += count;
+            return inner.readAt(offset, buffer, count);
+        }
+        size_t writeAt(int64_t, const void*, size_t) override { return 0; }
+        bool truncate(int64_t) override { return false; }
+        bool flush() override { return false; }
+        CountingFiles& owner;
+        MemoryTagFile inner;
+    };
+    TagFilePtr openRead(const char* path) override {
+        ++opens;
+        return files.count(path) ? std::make_unique<File>(*this, files[path]) : nullptr;
+    }
+    TagFilePtr openReadWrite(const char*) override { return nullptr; }
+    int access(const char*) override { return kAccessNone; }
+    TagFilePtr createBeside(const char*) override { return nullptr; }
+    bool replaceWith(TagFilePtr, const char*) override { return false; }
+    void discard(TagFilePtr) override {}
+    bool fullPath(const char* path, char* out, size_t outSize) override {
+        std::snprintf(out, outSize, "%s", path);
+        return true;
+    }
+    std::map<std::string, Bytes> files;
+    int opens = 0, reads = 0;
+    size_t bytes = 0;
+};
+
+TEST(OggQuick, TagsAndLengthInOneOpenAndTwoReads) {
+    struct Row {
+        const char* folder;
+        const char* name;
+        int reads;
+    } rows[] = {
+        {"ogg", "tagged-200s.ogg", 2},  // ID3v2 and ID3v1 checks included
+        {"ogg", "id3-both.ogg", 1},     // small enough for one read
+        {"", "bench-60s.ogg", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CountingFiles fs;
+        auto r = newTrack("/music/a.ogg");
+        fs.files[r->path] = fixtureBytes(row.folder, row.name);
+        readTrackTags(r.get(), fs);
+        readTrackLength(r.get(), fs);
+        EXPECT_EQ(fs.opens, 1);
+        EXPECT_EQ(fs.reads, row.reads);
+        EXPECT_LE(fs.bytes, kHeadBlock + kTailBlock);
+        EXPECT_NE(r->lengthText, nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace quorbel::test
