@@ -363,14 +363,17 @@ bool parseSetup(const std::vector<uint8_t>& p, int channels, std::vector<uint8_t
 struct Page {
     int64_t offset = 0, length = 0, granule = 0;
     uint32_t serial = 0, sequence = 0;
-    uint8_t flags = 0;
+    uint8_t flags = 0, version = 0;
     int segments = 0;
     const uint8_t* lacing = nullptr;
     const uint8_t* body = nullptr;
 };
 
+// What libogg's page sync takes for a page: the capture pattern, the whole page within the
+// bytes, a right checksum. The version is the caller's to check: a page of another version
+// still counts as the file's last one.
 bool checkPage(const uint8_t* p, size_t available, int64_t offset, Page& page) {
-    if (available < kOggPageHeaderSize || std::memcmp(p, "OggS", 4) != 0 || p[4] != 0) return false;
+    if (available < kOggPageHeaderSize || std::memcmp(p, "OggS", 4) != 0) return false;
     size_t segments = p[26];
     if (available < kOggPageHeaderSize + segments) return false;
     size_t body = 0;
@@ -383,6 +386,7 @@ bool checkPage(const uint8_t* p, size_t available, int64_t offset, Page& page) {
     crc = oggCrc(p + 26, length - 26, crc);
     if (crc != le32(p + 22)) return false;
     page.offset = offset;
+    page.version = p[4];
     page.length = static_cast<int64_t>(length);
     page.flags = p[5];
     page.granule = le64(p + 6);
@@ -405,7 +409,7 @@ bool pageAt(EndBlocksFile& file, int64_t offset, Page& page) {
     if (got < at + length) return false;
     for (int i = 0; i < h[at + 26]; ++i) length += h[at + kOggPageHeaderSize + static_cast<size_t>(i)];
     h = file.head(at + length, &got);
-    return got >= at + length && checkPage(h + at, got - at, offset, page);
+    return got >= at + length && checkPage(h + at, got - at, offset, page) && page.version == 0;
 }
 
 // A walk over the pages of one stream that must follow each other without a gap: the same
@@ -520,7 +524,7 @@ int readOggQuick(TagFile& source, OggQuickInfo& out) {
     // The end: the last page of the file, which must be this stream's and not go back.
     Page last;
     if (!lastPage(file, base, last)) return 0;
-    if (last.serial != walk.serial || last.granule < firstGranule) return 0;
+    if (last.version != 0 || last.serial != walk.serial || last.granule < firstGranule) return 0;
     double total = 0.0 + static_cast<double>(last.granule - startOffset) / static_cast<double>(id.rate);
     out.seconds = total >= 0 && total < 4294967295.0 ? static_cast<int64_t>(total) : -1;
     return 1;
