@@ -1,6 +1,8 @@
 // Files per second for the comments and length of 1000 copies of a mutagen-tagged Ogg file
-// through readTrackTags and readTrackLength, beside the floor: the same files opened, the
-// very byte ranges the reader asked for read with plain Win32 calls, and closed.
+// through readTrackTags and readTrackLength, beside the floor of one open, two reads (the
+// file's first and last blocks) and a close on the same files, and beside vorbisfile's full
+// open (the reader before the quick one). Then the same for a chained file, which the quick
+// reader hands to the full open: what that fallback costs.
 #include <windows.h>
 
 #include <chrono>
@@ -10,6 +12,10 @@
 
 #include "base/settings.h"
 #include "bench_files_win.h"
+#include "tags/end_blocks_file.h"
+#include "tags/id3v1.h"
+#include "tags/id3v2.h"
+#include "tags/ogg_comments.h"
 #include "tags/tag_dispatch.h"
 
 using namespace quorbel;
@@ -59,75 +65,96 @@ class RecordingFiles : public TagFileSystem {
     std::vector<Access> accesses;
 };
 
+// What readTrackTags did before the quick reader: the ID3 checks and vorbisfile's full
+// open on the bare file (readTrackLength then had its length).
+void readTagsFull(TrackRecord* r) {
+    TagFilePtr file = defaultTagFiles().openRead(r->path);
+    if (!file) return;
+    readId3v2(*file, r);
+    if (r->tagSource == kTagsUnread) readId3v1(*file, r);
+    readOggCommentsFull(r, *file);
+}
+
 // The records are made beforehand: only the reading is timed.
-double readAll(const std::vector<std::string>& files) {
+template <class Read>
+double readAll(const std::vector<std::string>& files, Read read) {
     std::vector<TrackRecord*> records;
     for (const std::string& f : files) records.push_back(createTrack(f.c_str()));
     auto t0 = Clock::now();
-    for (TrackRecord* r : records) {
-        readTrackTags(r);
-        readTrackLength(r);
-    }
+    for (TrackRecord* r : records) read(r);
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     for (TrackRecord* r : records) {
-        if (!r->title || r->trackLength == 0) std::printf("not read: %s\n", r->path);
+        if (r->trackLength == 0) std::printf("no length: %s\n", r->path);
         destroyTrack(r);
     }
     return seconds;
 }
 
-double floorLoop(const std::vector<std::string>& files, int opens, const std::vector<Access>& accesses) {
-    std::vector<uint8_t> buffer(1 << 20);
+void readNew(TrackRecord* r) {
+    readTrackTags(r);
+    readTrackLength(r);
+}
+
+// One open, a size query, the first and the last block read, a close.
+double floorLoop(const std::vector<std::string>& files) {
+    std::vector<uint8_t> buffer(kHeadBlock + kTailBlock);
     auto t0 = Clock::now();
     for (const std::string& f : files) {
-        for (int o = 0; o < opens; ++o) {
-            HANDLE h = CreateFileA(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h == INVALID_HANDLE_VALUE) continue;
-            // The reads of the first open stand for all of them: the reader opens once.
-            if (o == 0) {
-                for (const Access& a : accesses) {
-                    if (a.offset < 0) {
-                        LARGE_INTEGER size;
-                        GetFileSizeEx(h, &size);
-                        continue;
-                    }
-                    LARGE_INTEGER at;
-                    at.QuadPart = a.offset;
-                    SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
-                    DWORD got = 0;
-                    ReadFile(h, buffer.data(), static_cast<DWORD>(std::min(a.count, buffer.size())), &got, nullptr);
-                }
-            }
-            CloseHandle(h);
-        }
+        HANDLE h = CreateFileA(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        LARGE_INTEGER size, at;
+        GetFileSizeEx(h, &size);
+        DWORD got = 0;
+        ReadFile(h, buffer.data(), static_cast<DWORD>(kHeadBlock), &got, nullptr);
+        at.QuadPart = size.QuadPart - static_cast<LONGLONG>(kTailBlock);
+        SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+        ReadFile(h, buffer.data() + kHeadBlock, static_cast<DWORD>(kTailBlock), &got, nullptr);
+        CloseHandle(h);
     }
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void printAccesses(const char* fixture) {
+    std::string path = bench::buildFolder() + "\\fixtures\\" + fixture;
+    RecordingFiles recorder;
+    TrackRecord* probe = createTrack(path.c_str());
+    readTrackTags(probe, recorder);
+    readTrackLength(probe, recorder);
+    destroyTrack(probe);
+    size_t reads = 0, bytes = 0;
+    for (const Access& a : recorder.accesses)
+        if (a.offset >= 0) ++reads, bytes += a.count;
+    std::printf("%s: %d open, %zu reads of %zu bytes\n", fixture, recorder.opens, reads, bytes);
 }
 
 }  // namespace
 
 int main() {
-    constexpr int kFiles = 1000;
+    constexpr int kFiles = 1000, kChained = 200;
     constexpr const char* kFixture = "ogg\\tagged-200s.ogg";
+    constexpr const char* kChainedFixture = "ogg-chained.ogg";
     std::vector<std::string> files = bench::fixtureCopies(kFixture, "ogg-1000", kFiles, ".ogg");
-    if (files.empty()) return 1;
-    RecordingFiles recorder;
-    TrackRecord* probe = createTrack(files[0].c_str());
-    readTrackTags(probe, recorder);
-    readTrackLength(probe, recorder);
-    destroyTrack(probe);
-    size_t bytes = 0;
-    for (const Access& a : recorder.accesses) bytes += a.offset >= 0 ? a.count : 0;
-    double best = 1e9, bestFloor = 1e9;
+    std::vector<std::string> chained = bench::fixtureCopies(kChainedFixture, "ogg-chained-200", kChained, ".ogg");
+    if (files.empty() || chained.empty()) return 1;
+    printAccesses(kFixture);
+    printAccesses(kChainedFixture);
+    double best = 1e9, bestFloor = 1e9, bestFull = 1e9, bestChained = 1e9, bestChainedFull = 1e9;
     for (int round = 0; round < 5; ++round) {
-        best = std::min(best, readAll(files));
-        bestFloor = std::min(bestFloor, floorLoop(files, recorder.opens, recorder.accesses));
+        best = std::min(best, readAll(files, readNew));
+        bestFloor = std::min(bestFloor, floorLoop(files));
+        bestFull = std::min(bestFull, readAll(files, readTagsFull));
+        bestChained = std::min(bestChained, readAll(chained, readNew));
+        bestChainedFull = std::min(bestChainedFull, readAll(chained, readTagsFull));
     }
     std::printf(
         "%d copies of %s\nreadTrackTags + readTrackLength: %.0f files/s\n"
-        "floor (%d open, %zu reads of %zu bytes, close): %.0f files/s\nreader / floor time: %.2f\n",
-        kFiles, kFixture, kFiles / best, recorder.opens, recorder.accesses.size(), bytes, kFiles / bestFloor,
-        best / bestFloor);
+        "floor (open, two reads of %zu and %zu bytes, close): %.0f files/s\nreader / floor time: %.2f\n"
+        "vorbisfile's full open (the reader before): %.0f files/s (%.2f x the floor's time)\n"
+        "%d copies of %s (chained, read by the fallback): %.0f files/s; full open alone %.0f files/s "
+        "(the quick attempt adds %.0f us a file)\n",
+        kFiles, kFixture, kFiles / best, kHeadBlock, kTailBlock, kFiles / bestFloor, best / bestFloor,
+        kFiles / bestFull, bestFull / bestFloor, kChained, kChainedFixture, kChained / bestChained,
+        kChained / bestChainedFull, (bestChained - bestChainedFull) / kChained * 1e6);
     return 0;
 }

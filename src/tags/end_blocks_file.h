@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "tags/tag_file.h"
 
@@ -15,6 +15,26 @@ namespace quorbel {
 // The first block holds an Ogg file's header pages and its first audio page; the last, its
 // last page behind any ID3v1 tag.
 inline constexpr size_t kHeadBlock = 16384, kTailBlock = 8192;
+
+// Bytes that grow without being cleared first: most of a block is read over at once.
+class ByteBlock {
+  public:
+    uint8_t* data() { return bytes.get(); }
+    size_t size() const { return used; }
+    void resize(size_t n) {
+        if (n > capacity) {
+            std::unique_ptr<uint8_t[]> grown(new uint8_t[n]);
+            if (used) std::memcpy(grown.get(), bytes.get(), used);
+            bytes = std::move(grown);
+            capacity = n;
+        }
+        used = n;
+    }
+
+  private:
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t used = 0, capacity = 0;
+};
 
 class EndBlocksFile : public TagFile {
   public:
@@ -101,11 +121,12 @@ class EndBlocksFile : public TagFile {
             want = static_cast<size_t>(std::min<uint64_t>(want, static_cast<uint64_t>(sz)));
             int64_t newStart = sz - static_cast<int64_t>(want);
             size_t before = tailLoaded ? static_cast<size_t>(tailStart - newStart) : want;
-            std::vector<uint8_t> grown(before);
+            ByteBlock grown;
+            grown.resize(want);
             size_t read = inner.readAt(newStart, grown.data(), before);
             if (read == before) {
-                if (tailLoaded) grown.insert(grown.end(), tailBytes.begin(), tailBytes.end());
-                tailBytes.swap(grown);
+                if (tailLoaded) std::memcpy(grown.data() + before, tailBytes.data(), tailBytes.size());
+                tailBytes = std::move(grown);
                 tailStart = newStart;
                 tailLoaded = true;
             }
@@ -125,9 +146,9 @@ class EndBlocksFile : public TagFile {
     TagFile& inner;
     int64_t fileSize = -1;
     bool sizeKnown = false;
-    std::vector<uint8_t> headBytes;
+    ByteBlock headBytes;
     bool headShort = false;  // the file ended (or failed) before the block did
-    std::vector<uint8_t> tailBytes;
+    ByteBlock tailBytes;
     int64_t tailStart = 0;
     bool tailLoaded = false;
 };

@@ -29,14 +29,18 @@ constexpr int kFirstSearchBlock = 1024, kSearchBlock = 1020, kSearchBlocks = 64;
 constexpr size_t kMinHeaderPacket = 8;  // type byte, "vorbis", and something
 constexpr uint8_t kCommentHeaderType = 3, kIdentificationType = 1, kSetupType = 5;
 
+// Sixteen tables, so that a checksum takes sixteen bytes a step: every page the readers
+// walk is checked, and a byte at a time was most of the quick reader's time.
 struct CrcTable {
-    uint32_t v[256];
+    uint32_t v[16][256];
     constexpr CrcTable() : v() {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t r = i << 24;
             for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-            v[i] = r;
+            v[0][i] = r;
         }
+        for (int t = 1; t < 16; ++t)
+            for (uint32_t i = 0; i < 256; ++i) v[t][i] = (v[t - 1][i] << 8) ^ v[0][v[t - 1][i] >> 24];
     }
 };
 constexpr CrcTable kCrc;
@@ -169,7 +173,15 @@ void lace(std::vector<uint8_t>& out, size_t length) {
 }  // namespace
 
 uint32_t oggCrc(const uint8_t* data, size_t size, uint32_t crc) {
-    for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ kCrc.v[((crc >> 24) ^ data[i]) & 0xFF];
+    const auto& t = kCrc.v;
+    for (; size >= 16; data += 16, size -= 16) {
+        crc ^= static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |
+               static_cast<uint32_t>(data[2]) << 8 | data[3];
+        crc = t[15][crc >> 24] ^ t[14][(crc >> 16) & 0xFF] ^ t[13][(crc >> 8) & 0xFF] ^ t[12][crc & 0xFF] ^
+              t[11][data[4]] ^ t[10][data[5]] ^ t[9][data[6]] ^ t[8][data[7]] ^ t[7][data[8]] ^ t[6][data[9]] ^
+              t[5][data[10]] ^ t[4][data[11]] ^ t[3][data[12]] ^ t[2][data[13]] ^ t[1][data[14]] ^ t[0][data[15]];
+    }
+    for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ t[0][((crc >> 24) ^ data[i]) & 0xFF];
     return crc;
 }
 
@@ -292,7 +304,7 @@ void readOggComments(TrackRecord* r, TagFile& file) {
     }
     if (quick.seconds >= 0) setTrackLength(r, static_cast<uint32_t>(quick.seconds));
     unsigned taken = 0;
-    for (const std::string& c : quick.comments)
+    for (std::string_view c : quick.comments)
         if (!c.empty()) taken = applyVorbisComment(r, c.data(), c.size(), taken);
 }
 

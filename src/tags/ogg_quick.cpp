@@ -4,7 +4,7 @@
 // with the same comments and length. Anything stricter here only costs the full open.
 #include "tags/ogg_quick.h"
 
-#include <cmath>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -21,7 +21,7 @@ constexpr int64_t kNoGranule = -1;
 // Header pages beyond this (cover art in the comments) are left to the full open, as is a
 // last page not found within the file's final stretch of this size.
 constexpr size_t kMaxHeadBytes = 64u << 20, kMaxTailSearch = 256u << 10;
-constexpr int kMaxCandidates = 64;
+constexpr size_t kMaxCandidates = 64;
 // vorbisfile's offsets pass through a long, which is 32 bits on Windows.
 constexpr int64_t kMaxStreamBytes = 0x7FFFFFFF;
 
@@ -53,8 +53,17 @@ class Bits {
         size_t at = static_cast<size_t>(pos >> 3);
         int shift = static_cast<int>(pos & 7);
         uint64_t w = 0;
-        for (size_t i = 0, need = static_cast<size_t>((shift + n + 7) / 8); i < need; ++i)
-            w |= static_cast<uint64_t>(p[at + i]) << (8 * i);
+        if (bytes - at >= 8) {
+            // Eight bytes at once: a setup header is thousands of small fields.
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(&w, p + at, 8);
+            } else {
+                for (int i = 7; i >= 0; --i) w = w << 8 | p[at + static_cast<size_t>(i)];
+            }
+        } else {
+            for (size_t i = 0, need = static_cast<size_t>((shift + n + 7) / 8); i < need; ++i)
+                w |= static_cast<uint64_t>(p[at + i]) << (8 * i);
+        }
         pos += static_cast<uint64_t>(n);
         return static_cast<int64_t>((w >> shift) & ((uint64_t{1} << n) - 1));
     }
@@ -78,8 +87,16 @@ class Bits {
     bool over = false;
 };
 
-bool isHeader(const std::vector<uint8_t>& p, uint8_t type) {
-    return p.size() >= 7 && p[0] == type && std::memcmp(p.data() + 1, "vorbis", 6) == 0;
+// One header packet, inside the bytes collected from its pages.
+struct Packet {
+    const uint8_t* p;
+    size_t size;
+    uint8_t operator[](size_t i) const { return p[i]; }
+    const uint8_t* data() const { return p; }
+};
+
+bool isHeader(const Packet& p, uint8_t type) {
+    return p.size >= 7 && p[0] == type && std::memcmp(p.data() + 1, "vorbis", 6) == 0;
 }
 
 struct Identification {
@@ -88,8 +105,8 @@ struct Identification {
     int blocksizes[2] = {0, 0};
 };
 
-bool parseIdentification(const std::vector<uint8_t>& p, Identification& id) {
-    if (!isHeader(p, 1) || p.size() < 30 || le32(p.data() + 7) != 0) return false;
+bool parseIdentification(const Packet& p, Identification& id) {
+    if (!isHeader(p, 1) || p.size < 30 || le32(p.data() + 7) != 0) return false;
     id.channels = p[11];
     id.rate = le32(p.data() + 12);
     id.blocksizes[0] = 1 << (p[28] & 15);
@@ -99,9 +116,9 @@ bool parseIdentification(const std::vector<uint8_t>& p, Identification& id) {
 }
 
 // Vendor, comment count, comments, and a set framing bit, every length inside the packet.
-bool parseComments(const std::vector<uint8_t>& p, std::vector<std::string>& out) {
+bool parseComments(const Packet& p, std::vector<std::string_view>& out) {
     if (!isHeader(p, 3)) return false;
-    size_t n = p.size(), at = 7;
+    size_t n = p.size, at = 7;
     auto take = [&](uint32_t* v) {
         if (n - at < 4) return false;
         *v = le32(p.data() + at);
@@ -126,6 +143,13 @@ bool parseComments(const std::vector<uint8_t>& p, std::vector<std::string>& out)
 struct Book {
     int64_t dim, entries, maptype;
 };
+// The codebooks read so far: at most 256, as their count is 8 bits.
+struct Books {
+    Book v[256];
+    size_t n = 0;
+    size_t size() const { return n; }
+    const Book& operator[](size_t i) const { return v[i]; }
+};
 
 // The largest v with v^dim <= entries (libvorbis's count of values of a lattice book).
 int64_t latticeValues(int64_t entries, int64_t dim) {
@@ -138,10 +162,13 @@ int64_t latticeValues(int64_t entries, int64_t dim) {
         }
         return acc <= entries;
     };
-    int64_t v = std::max<int64_t>(1, static_cast<int64_t>(std::floor(std::pow(static_cast<double>(entries), 1.0 / static_cast<double>(dim)))));
-    while (v > 1 && !fits(v)) --v;
-    while (fits(v + 1)) ++v;
-    return v;
+    // Binary search: fits(1) holds, fits(entries + 1) does not.
+    int64_t lo = 1, hi = entries + 1;
+    while (hi - lo > 1) {
+        int64_t mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
 }
 
 bool readBook(Bits& b, Book& book) {
@@ -154,13 +181,15 @@ bool readBook(Bits& b, Book& book) {
     case 0: {
         int64_t sparse = b.read(1);
         if (sparse < 0 || (book.entries * (sparse ? 1 : 5) + 7) >> 3 > b.bytesLeft()) return false;
+        // Five bits a length: the bound just checked keeps every one of them inside.
+        if (!sparse) {
+            b.skip(static_cast<uint64_t>(book.entries) * 5);
+            break;
+        }
         for (int64_t i = 0; i < book.entries; ++i) {
-            if (sparse) {
-                int64_t used = b.read(1);
-                if (used < 0) return false;
-                if (!used) continue;
-            }
-            if (b.read(5) < 0) return false;
+            int64_t used = b.read(1);
+            if (used < 0) return false;
+            if (used && b.read(5) < 0) return false;
         }
         break;
     }
@@ -192,7 +221,7 @@ bool readBook(Bits& b, Book& book) {
     return b.skip(static_cast<uint64_t>(values * quant));
 }
 
-bool readFloor0(Bits& b, const std::vector<Book>& books) {
+bool readFloor0(Bits& b, const Books& books) {
     int64_t order = b.read(8), rate = b.read(16), barkmap = b.read(16);
     b.read(6);
     b.read(8);
@@ -206,7 +235,7 @@ bool readFloor0(Bits& b, const std::vector<Book>& books) {
     return true;
 }
 
-bool readFloor1(Bits& b, const std::vector<Book>& books) {
+bool readFloor1(Bits& b, const Books& books) {
     constexpr int kMaxPosts = 63;
     int64_t partitions = b.read(5), maxClass = -1;
     if (partitions < 0) return false;
@@ -250,7 +279,7 @@ bool readFloor1(Bits& b, const std::vector<Book>& books) {
     return std::adjacent_find(posts, posts + count + 2) == posts + count + 2;
 }
 
-bool readResidue(Bits& b, const std::vector<Book>& books) {
+bool readResidue(Bits& b, const Books& books) {
     b.read(24);
     b.read(24);
     b.read(24);
@@ -319,14 +348,19 @@ bool readMapping(Bits& b, int channels, int64_t floors, int64_t residues) {
 
 // The setup header, walked field by field without building anything: what it yields is
 // each mode's block flag, which the start offset needs.
-bool parseSetup(const std::vector<uint8_t>& p, int channels, std::vector<uint8_t>& blockFlags) {
+// Each mode's block flag: at most 64 modes, as their count is 6 bits.
+struct Modes {
+    uint8_t blockFlag[64];
+    size_t n = 0;
+};
+
+bool parseSetup(const Packet& p, int channels, Books& books, Modes& modes) {
     if (!isHeader(p, 5)) return false;
-    Bits b(p.data() + 7, p.size() - 7);
+    Bits b(p.data() + 7, p.size - 7);
     int64_t count = b.read(8) + 1;
     if (count <= 0) return false;
-    std::vector<Book> books(static_cast<size_t>(count));
-    for (Book& book : books)
-        if (!readBook(b, book)) return false;
+    for (books.n = 0; books.n < static_cast<size_t>(count); ++books.n)
+        if (!readBook(b, books.v[books.n])) return false;
     count = b.read(6) + 1;
     if (count <= 0) return false;
     for (int64_t i = 0; i < count; ++i)
@@ -347,13 +381,12 @@ bool parseSetup(const std::vector<uint8_t>& p, int channels, std::vector<uint8_t
     if (maps <= 0) return false;
     for (int64_t i = 0; i < maps; ++i)
         if (b.read(16) != 0 || !readMapping(b, channels, floors, residues)) return false;
-    int64_t modes = b.read(6) + 1;
-    if (modes <= 0) return false;
-    blockFlags.clear();
-    for (int64_t i = 0; i < modes; ++i) {
+    count = b.read(6) + 1;
+    if (count <= 0) return false;
+    for (modes.n = 0; modes.n < static_cast<size_t>(count); ++modes.n) {
         int64_t flag = b.read(1), window = b.read(16), transform = b.read(16), mapping = b.read(8);
         if (flag < 0 || window != 0 || transform != 0 || mapping < 0 || mapping >= maps) return false;
-        blockFlags.push_back(static_cast<uint8_t>(flag));
+        modes.blockFlag[modes.n] = static_cast<uint8_t>(flag);
     }
     return b.read(1) == 1;
 }
@@ -433,22 +466,50 @@ struct StreamWalk {
     }
 };
 
+// The last "OggS" starting in [start, *at), eight bytes a step while none of them is an
+// "O"; *at becomes its offset. The C library's memrchr is not everywhere, and not fast everywhere.
+bool findBack(const uint8_t* t, size_t start, size_t* at) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull, kOs = kOnes * 'O';
+    size_t i = *at;
+    while (i > start) {
+        if (i - start >= 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, t + i - 8, 8);  // byte order does not matter: any "O" in it counts
+            w ^= kOs;
+            if (((w - kOnes) & ~w & kHigh) == 0) {
+                i -= 8;
+                continue;
+            }
+        }
+        --i;
+        if (t[i] == 'O' && std::memcmp(t + i, "OggS", 4) == 0) {
+            *at = i;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The last whole page within the file's final bytes, searched from the end; widened up to
 // kMaxTailSearch, never before `first`.
 bool lastPage(EndBlocksFile& file, int64_t first, Page& page) {
     int64_t size = file.size();
-    int candidates = 0;
+    size_t candidates = 0;
+    int64_t searchedFrom = size;
     for (size_t want = kTailBlock;; want = std::min(want * 4, kMaxTailSearch)) {
         int64_t from = 0;
         size_t got = 0;
         const uint8_t* t = file.tail(want, &from, &got);
         if (from + static_cast<int64_t>(got) != size) return false;
-        for (size_t i = got >= kOggPageHeaderSize ? got - kOggPageHeaderSize + 1 : 0; i-- > 0;) {
-            if (from + static_cast<int64_t>(i) < first) break;
-            if (t[i] != 'O' || std::memcmp(t + i, "OggS", 4) != 0) continue;
+        size_t start = first > from ? static_cast<size_t>(first - from) : 0;
+        // A wider block is searched only where the last one did not reach.
+        size_t end = std::min(got - std::min<size_t>(got, kOggPageHeaderSize - 1),
+                              static_cast<size_t>(searchedFrom - from));
+        searchedFrom = from;
+        for (size_t at = end; findBack(t, start, &at);) {
             // Each candidate costs a checksum: a block full of false ones is left to the full open.
             if (++candidates > kMaxCandidates) return false;
-            if (checkPage(t + i, got - i, from + static_cast<int64_t>(i), page)) return true;
+            if (checkPage(t + at, got - at, from + static_cast<int64_t>(at), page)) return true;
         }
         if (from <= first || want >= kMaxTailSearch) return false;
     }
@@ -465,32 +526,40 @@ int readOggQuick(TagFile& source, OggQuickInfo& out) {
 
     // The three header packets, from pages of one stream that begin right at the start.
     StreamWalk walk{.file = file, .next = base};
-    std::vector<std::vector<uint8_t>> headers;
-    std::vector<uint8_t> packet;
+    std::vector<uint8_t>& bytes = out.headerBytes;
+    bytes.clear();
+    bytes.reserve(kHeadBlock);
+    size_t ends[3], done = 0;
     Page page;
-    while (headers.size() < 3) {
+    while (done < 3) {
         bool first = !walk.started;
         if (!walk.nextPage(page) || (page.flags & kLastPage) || (first && !(page.flags & kFirstPage))) return 0;
         const uint8_t* data = page.body;
         for (int i = 0; i < page.segments; ++i) {
-            packet.insert(packet.end(), data, data + page.lacing[i]);
+            bytes.insert(bytes.end(), data, data + page.lacing[i]);
             data += page.lacing[i];
             walk.open = page.lacing[i] == 255;
             if (!walk.open) {
-                headers.push_back(std::move(packet));
-                packet.clear();
+                ends[done++] = bytes.size();
                 // The setup header ends its page: audio starting in it is left to the full open.
-                if (headers.size() == 3 && i != page.segments - 1) return 0;
+                if (done == 3) {
+                    if (i != page.segments - 1) return 0;
+                    break;
+                }
             }
         }
     }
+    Packet headers[3] = {{bytes.data(), ends[0]},
+                         {bytes.data() + ends[0], ends[1] - ends[0]},
+                         {bytes.data() + ends[1], ends[2] - ends[1]}};
     Identification id;
-    std::vector<uint8_t> blockFlags;
+    Books books;
+    Modes modes;
     if (!parseIdentification(headers[0], id) || !parseComments(headers[1], out.comments) ||
-        !parseSetup(headers[2], id.channels, blockFlags))
+        !parseSetup(headers[2], id.channels, books, modes))
         return 0;
     int modeBits = 0;
-    for (size_t v = blockFlags.size(); v > 1; v >>= 1) ++modeBits;
+    for (size_t v = modes.n; v > 1; v >>= 1) ++modeBits;
 
     // The start offset, as vorbisfile takes it: the first granule position less the
     // samples of the packets that end up to it.
@@ -510,7 +579,7 @@ int readOggQuick(TagFile& source, OggQuickInfo& out) {
             walk.open = page.lacing[i] == 255;
             if (walk.open || pending == 0 || (pendingFirst & 1)) continue;  // unfinished, empty, or not audio
             size_t mode = static_cast<size_t>((pendingFirst >> 1) & ((1 << modeBits) - 1));
-            int64_t block = id.blocksizes[blockFlags[mode]];
+            int64_t block = id.blocksizes[modes.blockFlag[mode]];
             if (lastBlock != -1) summed += (lastBlock + block) >> 2;
             lastBlock = block;
         }

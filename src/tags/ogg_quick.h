@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tags/tag_file.h"
@@ -14,8 +14,13 @@
 namespace quorbel {
 
 struct OggQuickInfo {
-    std::vector<std::string> comments;  // as the comment header holds them, "NAME=value"
-    int64_t seconds = -1;               // the whole seconds vorbisfile's total gives; -1 unknown
+    std::vector<uint8_t> headerBytes;         // the three header packets, one after the other
+    std::vector<std::string_view> comments;  // "NAME=value" as the comment header holds them, in headerBytes
+    int64_t seconds = -1;                    // the whole seconds vorbisfile's total gives; -1 unknown
+
+    OggQuickInfo() = default;
+    OggQuickInfo(const OggQuickInfo&) = delete;  // the comments point into headerBytes
+    OggQuickInfo& operator=(const OggQuickInfo&) = delete;
 };
 
 // 1 with out filled when the file is one logical Vorbis stream read from its two end
