@@ -152,7 +152,7 @@ int main() {
         "floor (open, two reads of %zu and %zu bytes, close): %.0f files/s\nreader / floor time: %.2f\n"
         "vorbisfile's full open (the reader before): %.0f files/s (%.2f x the floor's time)\n"
         "%d copies of %s (chained, read by the fallback): %.0f files/s; full open alone %.0f files/s "
-        "(the quick attempt adds %.0f us a file)\n",
+        "(%+.0f us a file against the full open alone)\n",
         kFiles, kFixture, kFiles / best, kHeadBlock, kTailBlock, kFiles / bestFloor, best / bestFloor,
         kFiles / bestFull, bestFull / bestFloor, kChained, kChainedFixture, kChained / bestChained,
         kChained / bestChainedFull, (bestChained - bestChainedFull) / kChained * 1e6);
