@@ -548,6 +548,8 @@ int readOggQuick(TagFile& source, OggQuickInfo& out) {
                 }
             }
         }
+        // vorbisfile looks for the identification header in the first page alone.
+        if (first && done == 0) return 0;
     }
     Packet headers[3] = {{bytes.data(), ends[0]},
                          {bytes.data() + ends[0], ends[1] - ends[0]},
@@ -558,8 +560,7 @@ int readOggQuick(TagFile& source, OggQuickInfo& out) {
     if (!parseIdentification(headers[0], id) || !parseComments(headers[1], out.comments) ||
         !parseSetup(headers[2], id.channels, books, modes))
         return 0;
-    int modeBits = 0;
-    for (size_t v = modes.n; v > 1; v >>= 1) ++modeBits;
+    int modeBits = ilog(static_cast<uint32_t>(modes.n - 1));
 
     // The start offset, as vorbisfile takes it: the first granule position less the
     // samples of the packets that end up to it.
@@ -577,8 +578,11 @@ int readOggQuick(TagFile& source, OggQuickInfo& out) {
             pending += page.lacing[i];
             data += page.lacing[i];
             walk.open = page.lacing[i] == 255;
-            if (walk.open || pending == 0 || (pendingFirst & 1)) continue;  // unfinished, empty, or not audio
+            if (walk.open) continue;
+            // An empty packet, one that is not audio, or one of no mode: libvorbis versions
+            // count such packets differently, so the full open decides.
             size_t mode = static_cast<size_t>((pendingFirst >> 1) & ((1 << modeBits) - 1));
+            if (pending == 0 || (pendingFirst & 1) || mode >= modes.n) return 0;
             int64_t block = id.blocksizes[modes.blockFlag[mode]];
             if (lastBlock != -1) summed += (lastBlock + block) >> 2;
             lastBlock = block;
