@@ -509,7 +509,19 @@ bool lastPage(EndBlocksFile& file, int64_t first, Page& page) {
         for (size_t at = end; findBack(t, start, &at);) {
             // Each candidate costs a checksum: a block full of false ones is left to the full open.
             if (++candidates > kMaxCandidates) return false;
-            if (checkPage(t + at, got - at, from + static_cast<int64_t>(at), page)) return true;
+            if (!checkPage(t + at, got - at, from + static_cast<int64_t>(at), page)) continue;
+            // vorbisfile scans forwards: a valid page found earlier that reaches over this one
+            // would hide it. Such pages within the block make the answer the full open's.
+            for (size_t q = at; findBack(t, start, &q);) {
+                if (got - q < kOggPageHeaderSize + size_t{t[q + 26]}) continue;
+                size_t length = kOggPageHeaderSize + t[q + 26];
+                for (size_t i = 0; i < t[q + 26]; ++i) length += t[q + kOggPageHeaderSize + i];
+                if (q + length <= at) continue;  // ends before this page: the usual case
+                Page outer;
+                if (++candidates > kMaxCandidates) return false;
+                if (checkPage(t + q, got - q, from + static_cast<int64_t>(q), outer)) return false;
+            }
+            return true;
         }
         if (from <= first || want >= kMaxTailSearch) return false;
     }

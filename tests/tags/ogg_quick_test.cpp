@@ -137,6 +137,16 @@ TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
     *sync = 'X';
     refreshCrc(noBook, pages[1].offset, pages[1].length);
     Bytes v1 = tagged + bytesOf("TAG") + Bytes(125, ' ');
+    // A valid page inside the last page's body: scanning forwards, vorbisfile never sees it.
+    Bytes inner(tagged.begin() + ptrdiff_t(last.offset), tagged.end());
+    int64_t lastGranule = 0;
+    std::memcpy(&lastGranule, inner.data() + 6, 8);
+    setGranule(inner, {0, inner.size()}, lastGranule - 44100);
+    Bytes outer(tagged.begin() + ptrdiff_t(last.offset), tagged.begin() + ptrdiff_t(last.offset + 26));
+    Bytes lacing = lacingFor(inner.size());
+    outer = outer + Bytes{uint8_t(lacing.size())} + lacing + inner;
+    refreshCrc(outer, 0, outer.size());
+    Bytes nested = Bytes(tagged.begin(), tagged.begin() + ptrdiff_t(last.offset)) + outer;
     Bytes junk = Bytes(300, 'j') + tagged;
 
     struct Row {
@@ -159,6 +169,7 @@ TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
         {"a setup header with a byte changed late in it", flipped, true},
         {"a setup header whose first codebook lost its sync pattern", noBook, false},
         {"an ID3v1 tag behind the last page", v1, true},
+        {"a valid page hidden in the last page's body", nested, false},
         {"bytes before the first page", junk, false},
         {"not an Ogg file", Bytes(5000, 'x'), false},
         {"nothing", Bytes{}, false},
