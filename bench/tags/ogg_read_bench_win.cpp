@@ -140,7 +140,8 @@ int main() {
     printAccesses(kFixture);
     printAccesses(kChainedFixture);
     double best = 1e9, bestFloor = 1e9, bestFull = 1e9, bestChained = 1e9, bestChainedFull = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    // Best of nine rounds, each kind in turn: a loaded machine slows some rounds, never speeds one.
+    for (int round = 0; round < 9; ++round) {
         best = std::min(best, readAll(files, readNew));
         bestFloor = std::min(bestFloor, floorLoop(files));
         bestFull = std::min(bestFull, readAll(files, readTagsFull));

@@ -12,6 +12,13 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUORBEL_CARRYLESS 1
+#else
+#define QUORBEL_CARRYLESS 0
+#endif
+
 #include "base/text.h"
 #include "tags/end_blocks_file.h"
 #include "tags/file_rewrite.h"
@@ -44,6 +51,7 @@ struct CrcTable {
     }
 };
 constexpr CrcTable kCrc;
+constexpr size_t kCarrylessMin = 64;  // below this the tables are as quick
 
 uint32_t le32(const uint8_t* p) {
     return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -172,7 +180,9 @@ void lace(std::vector<uint8_t>& out, size_t length) {
 
 }  // namespace
 
-uint32_t oggCrc(const uint8_t* data, size_t size, uint32_t crc) {
+namespace {
+
+uint32_t tableCrc(const uint8_t* data, size_t size, uint32_t crc) {
     const auto& t = kCrc.v;
     for (; size >= 16; data += 16, size -= 16) {
         crc ^= static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |
@@ -183,6 +193,53 @@ uint32_t oggCrc(const uint8_t* data, size_t size, uint32_t crc) {
     }
     for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ t[0][((crc >> 24) ^ data[i]) & 0xFF];
     return crc;
+}
+
+#if QUORBEL_CARRYLESS
+// x^n mod the Ogg polynomial.
+constexpr uint64_t xPowerMod(int n) {
+    uint64_t r = 1;
+    for (int i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & (uint64_t{1} << 32)) r ^= 0x104C11DB7ull;
+    }
+    return r;
+}
+
+// Sixteen bytes a step by carry-less multiplication: the data so far, as a polynomial of
+// 128 bits, keeps its remainder when its upper and lower halves are multiplied by x^192 and
+// x^128 (mod the polynomial) and the next block is added. The last 128 bits and the bytes
+// after them go through the tables, which multiply by x^32 and reduce.
+__attribute__((target("pclmul,ssse3"))) uint32_t foldedCrc(const uint8_t* data, size_t size, uint32_t crc) {
+    const __m128i swap = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i k = _mm_set_epi64x(static_cast<long long>(xPowerMod(192)), static_cast<long long>(xPowerMod(128)));
+    __m128i s = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), swap);
+    s = _mm_xor_si128(s, _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+    for (data += 16, size -= 16; size >= 16; data += 16, size -= 16) {
+        __m128i next = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), swap);
+        s = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(s, k, 0x11), _mm_clmulepi64_si128(s, k, 0x00)), next);
+    }
+    uint8_t last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(s, swap));
+    return tableCrc(data, size, tableCrc(last, sizeof last, 0));
+}
+
+bool haveCarryless() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    }();
+    return yes;
+}
+#endif
+
+}  // namespace
+
+uint32_t oggCrc(const uint8_t* data, size_t size, uint32_t crc) {
+#if QUORBEL_CARRYLESS
+    if (size >= kCarrylessMin && haveCarryless()) return foldedCrc(data, size, crc);
+#endif
+    return tableCrc(data, size, crc);
 }
 
 int parseCommentPacket(const uint8_t* p, size_t n, VorbisComments& out) {

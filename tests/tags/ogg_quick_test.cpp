@@ -185,6 +185,31 @@ TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
     EXPECT_LT(readBoth(late).quickSeconds, readBoth(tagged).quickSeconds);
 }
 
+// The page checksum bit by bit, as the format defines it.
+uint32_t checksumByBits(const uint8_t* data, size_t size, uint32_t crc) {
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= uint32_t(data[i]) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// Every length around the fast paths' steps, from any running value, and in two pieces.
+TEST(OggQuick, PageChecksumAsDefined) {
+    Bytes data(1000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : data) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    for (size_t n = 0; n <= data.size(); n += (n < 300 ? 1 : 97)) {
+        for (uint32_t start : {0u, 0xFFFFFFFFu, 0x80000001u}) {
+            ASSERT_EQ(oggCrc(data.data(), n, start), checksumByBits(data.data(), n, start)) << n << " " << start;
+            size_t half = n / 3;
+            ASSERT_EQ(oggCrc(data.data() + half, n - half, oggCrc(data.data(), half, start)),
+                      checksumByBits(data.data(), n, start))
+                << n;
+        }
+    }
+}
+
 // A file of 600 MiB with nothing but a hole between its header pages and its last pages:
 // offsets beyond 32 bits of samples, 64-bit file positions.
 TEST(OggQuick, ASparse600MiBFile) {
