@@ -19,6 +19,7 @@ namespace quorbel {
 namespace {
 
 COLORREF gMaskColour = RGB(255, 0, 255);
+HDC gScreenDc = nullptr;  // held by a ScreenDcScope while a skin loads
 IndicatorLook gIndicatorLook{};
 
 // --- primitives -------------------------------------------------------------------------
@@ -32,6 +33,15 @@ struct SourceDc {
 };
 
 }  // namespace
+
+ScreenDcScope::ScreenDcScope() : dc_(gScreenDc ? nullptr : GetDC(nullptr)) {
+    if (dc_) gScreenDc = dc_;
+}
+ScreenDcScope::~ScreenDcScope() {
+    if (!dc_) return;
+    gScreenDc = nullptr;
+    ReleaseDC(nullptr, dc_);
+}
 
 void setSkinMaskColour(COLORREF colour) {
     gMaskColour = colour;
@@ -48,7 +58,9 @@ SkinImage loadSkinImage(const SkinArchive* archive, const char* entryName) {
     bool ok = length >= 2 && bytes[0] == 'B' && bytes[1] == 'M' && decodeBmpFile(bytes, length, decoded);
     freeArchiveBuffer(bytes);
     if (!ok) return {};
-    HDC screen = GetDC(nullptr);
+    // One screen context for a whole skin load when a ScreenDcScope holds one: fetching it
+    // costs more than making the bitmap.
+    HDC screen = gScreenDc ? gScreenDc : GetDC(nullptr);
     SkinImage image;
     image.bitmap.reset(CreateCompatibleBitmap(screen, decoded.width, decoded.height));
     BITMAPINFO info{};
@@ -60,7 +72,7 @@ SkinImage loadSkinImage(const SkinArchive* archive, const char* entryName) {
     info.bmiHeader.biCompression = BI_RGB;
     bool set = image.bitmap && SetDIBits(screen, image.bitmap.get(), 0, UINT(decoded.height), decoded.pixels.data(),
                                          &info, DIB_RGB_COLORS) == decoded.height;
-    ReleaseDC(nullptr, screen);
+    if (!gScreenDc) ReleaseDC(nullptr, screen);
     if (!set) return {};
     image.width = decoded.width;
     image.height = decoded.height;

@@ -59,6 +59,18 @@ struct TileRect {
 void setSkinMaskColour(COLORREF colour);
 COLORREF skinMaskColour();
 
+// Holds the screen's context for the images loaded meanwhile (a skin's whole load).
+class ScreenDcScope {
+  public:
+    ScreenDcScope();
+    ~ScreenDcScope();
+    ScreenDcScope(const ScreenDcScope&) = delete;
+    ScreenDcScope& operator=(const ScreenDcScope&) = delete;
+
+  private:
+    HDC dc_;
+};
+
 // An archive entry decoded by the checked bitmap reader; empty when it is missing, does
 // not begin with "BM" or is refused.
 SkinImage loadSkinImage(const SkinArchive* archive, const char* entryName);

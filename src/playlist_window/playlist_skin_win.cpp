@@ -37,6 +37,7 @@ void setPlaylistVerbLookup(VerbLookup lookup) {
 PlaylistSkinRecord* parseSkinDefinition(const SkinArchive* archive, const char* text, std::size_t length) {
     auto skin = std::make_unique<PlaylistSkinRecord>();
     if (!text) return skin.release();
+    ScreenDcScope screen;
     SkinDescription d = parseSkinDescription(text, length);
     skin->version = d.version;
     skin->maskColour = d.maskColour;
