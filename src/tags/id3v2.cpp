@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "decoders/id3v2_header.h"
 #include "tags/memory_file.h"
@@ -127,13 +128,12 @@ std::string asciiOf(const std::u16string& text) {
     return out;
 }
 
-// Applies one frame's text; false when the field takes nothing from it.
-bool applyText(TrackRecord* r, int field, const std::u16string& text, bool complete) {
+// Applies one frame's text in ASCII; false when the field takes nothing from it.
+bool applyAscii(TrackRecord* r, int field, const std::string_view ascii) {
     if (kTextOf[field] >= 0) {
-        setFileText(r, kTextOf[field], text.data(), text.size(), complete);
+        setFileAscii(r, kTextOf[field], ascii.data(), ascii.size());
         return true;
     }
-    std::string ascii = asciiOf(text);
     if (field == kGenreField) {
         int g = id3v2Genre(ascii.data(), static_cast<int>(std::min<size_t>(ascii.size(), 0x7FFFFFFF)));
         if (g < 0) return false;
@@ -145,6 +145,28 @@ bool applyText(TrackRecord* r, int field, const std::u16string& text, bool compl
         return true;
     }
     return false;
+}
+
+// Applies one frame's text; false when the field takes nothing from it.
+bool applyText(TrackRecord* r, int field, const std::u16string& text, bool complete) {
+    if (kTextOf[field] >= 0) {
+        setFileText(r, kTextOf[field], text.data(), text.size(), complete);
+        return true;
+    }
+    return applyAscii(r, field, asciiOf(text));
+}
+
+// The first value of an ISO-8859-1 or UTF-8 body when it is all ASCII, as most are: it
+// needs no conversion. False otherwise.
+bool asciiText(const uint8_t* body, size_t n, std::string_view& out) {
+    if (n == 0 || (body[0] != kLatin1 && body[0] != kUtf8)) return false;
+    size_t len = 0;
+    while (len + 1 < n && body[len + 1]) {
+        if (body[len + 1] >= 0x80) return false;
+        ++len;
+    }
+    out = std::string_view(reinterpret_cast<const char*>(body + 1), len);
+    return true;
 }
 
 // One frame's body (after its 10-byte header) as the reader sees it; true when it set the field.
@@ -164,6 +186,8 @@ bool handleFrame(TrackRecord* r, int field, int version, uint8_t formatFlags, bo
         if (skip > body.size()) return false;
         body.erase(body.begin(), body.begin() + static_cast<ptrdiff_t>(skip));
     }
+    std::string_view ascii;
+    if (asciiText(body.data(), body.size(), ascii)) return applyAscii(r, field, ascii);
     std::u16string text;
     bool complete = true;
     if (!frameText(body.data(), body.size(), text, complete)) return false;

@@ -306,24 +306,32 @@ const char* keptText(const TrackRecord* r, int field) {
     return r->kept && field >= 0 && field < kTextFieldCount ? r->kept->utf8[field] : nullptr;
 }
 
-bool hasKeptTexts(const TrackRecord* r) {
-    return r->kept != nullptr;
+namespace {
+
+// Stores a reader's text (already in the code page); returns false when the record holds
+// only part of it (a long track text), which the caller then keeps.
+bool storeFileText(TrackRecord* r, int field, const char* text, size_t n) {
+    bool whole = true;
+    if (field == kTextTrack) {
+        r->trackNumber = leadingTrackNumber(text, n);
+        if (n > static_cast<size_t>(kTrackTextChars)) {
+            n = kTrackTextChars;
+            whole = false;
+        }
+    }
+    char*& value = textField(r, field);
+    char* copy = copyText(text, static_cast<int>(n));
+    freeText(value);
+    value = copy;
+    return whole;
 }
+
+}  // namespace
 
 void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n, bool complete) {
     std::string converted;
     bool lossless = recordCodePage().fromUtf16(text, n, converted) && complete;
-    if (field == kTextTrack && converted.size() > static_cast<size_t>(kTrackTextChars)) {
-        lossless = false;  // the record holds only the start of a long track text
-        r->trackNumber = leadingTrackNumber(converted.data(), converted.size());
-        converted.resize(kTrackTextChars);
-    } else if (field == kTextTrack) {
-        r->trackNumber = leadingTrackNumber(converted.data(), converted.size());
-    }
-    char*& value = textField(r, field);
-    char* copy = copyText(converted.data(), static_cast<int>(converted.size()));
-    freeText(value);
-    value = copy;
+    lossless = storeFileText(r, field, converted.data(), converted.size()) && lossless;
     if (lossless) {
         dropKeptText(r, field);
     } else {
@@ -331,6 +339,13 @@ void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n, bool
         utf16ToUtf8(text, n, utf8);
         keepText(r, field, utf8);
     }
+}
+
+void setFileAscii(TrackRecord* r, int field, const char* text, size_t n) {
+    if (storeFileText(r, field, text, n))
+        dropKeptText(r, field);
+    else
+        keepText(r, field, std::string(text, n));
 }
 
 void clearTags(TrackRecord* r) {

@@ -78,11 +78,12 @@ void clearTags(TrackRecord* record);
 
 // The file's own text of a field that the record holds only with loss (UTF-8), or null.
 const char* keptText(const TrackRecord* r, int field);
-bool hasKeptTexts(const TrackRecord* r);
 // A reader's text for a field, from the file's Unicode: converted to the record's code page,
 // the original kept when that lost something, or when the file's text was cut short by a
 // bad unit (complete false). The track field also sets trackNumber.
 void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n, bool complete = true);
+// The same for a text all in ASCII, which every code page holds as it is.
+void setFileAscii(TrackRecord* r, int field, const char* text, size_t n);
 // The field's text as its setter would take it, without marking the record dirty.
 char*& textField(TrackRecord* r, int field);
 const char* textField(const TrackRecord* r, int field);

@@ -98,6 +98,11 @@ TEST(Id3v2, FrameRules) {
         EXPECT_EQ(got.record->genre, row.genre) << row.what;
     }
     EXPECT_STREQ(readBytes(tag(4, textFrame(4, "TDRC", "2011"))).record->year, "2011");
+    // A track text longer than the record holds is kept whole for the writer.
+    Read track = readBytes(tag(4, textFrame(4, "TRCK", "3/12 of the long box set")));
+    EXPECT_STREQ(track.record->trackText, "3/12 of the lon");
+    EXPECT_EQ(track.record->trackNumber, 3);
+    EXPECT_STREQ(keptText(track.record.get(), kTextTrack), "3/12 of the long box set");
 }
 
 // The text of a TIT2 frame with the encoding byte and body given, read in Windows-1252.
