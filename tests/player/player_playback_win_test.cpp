@@ -51,22 +51,23 @@ public:
             else MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
     }
-    // Then what was drawn reaches the screen: Wine sends a window's drawing to the X server
-    // when the thread next looks at its queue (at most every 50 ms); looking without taking
-    // leaves every later message where it is.
+    // Then what was drawn reaches the screen, every later message left where it is.
     bool untilCount(const std::string& line, int count) {
         const bool seen = until([&](const std::vector<std::string>& l) { return countOf(l, line) >= count; });
         showDrawn();
         return seen;
     }
     static void showDrawn() {
+        // Wine hands the window's pixels to the X server when a look at the queue finds
+        // nothing: this range holds no message, so nothing is taken or left out.
         MSG m;
         for (int i = 0; i < 2; ++i) {
             Sleep(60);
-            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+            PeekMessageA(&m, nullptr, kNoMessage, kNoMessage, PM_NOREMOVE);
         }
         GdiFlush();
     }
+    static constexpr UINT kNoMessage = WM_APP + 0x3F00;
     // What the window shows now, from the state the trace says it was given.
     Expected now(const char* title, const char* track, int state) {
         const std::vector<std::string> l = traced();
@@ -86,6 +87,7 @@ public:
 TEST_F(PlaybackTest, ThreeTracksFollowOneAnotherAndTheLastStops) {
     startPlaylist();
     SkinPixels s;
+    gImportShots = true;  // screenshots as ImageMagick takes them from the X server
     // The engine decodes ahead of the sound: the first track's end notice can come before
     // its second 1 is reported, so the first check is at its start.
     ASSERT_TRUE(untilCount("note ENGNOTE_POSITION 0 0", 1));
@@ -118,6 +120,7 @@ TEST_F(PlaybackTest, ThreeTracksFollowOneAnotherAndTheLastStops) {
     x = now("three", "003", 4);
     x.time = " 0:00:00", x.position = 0;
     EXPECT_TRUE(windowShows(player.hwnd, predict(s, x), s.key)) << "stopped at the end";
+    gImportShots = false;
 
     const std::vector<std::string> l = traced();
     const int drained = indexOf(l, "cmd ENGCMD_STOP_WHEN_DRAINED");

@@ -85,6 +85,52 @@ inline Image grabScreen(const RECT& r) {
     return image;
 }
 
+// Raw "P6" pixels as 0x00RRGGBB.
+inline Image readPpm(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Image image;
+    f >> magic >> image.width >> image.height >> maxValue;
+    f.get();
+    if (magic != "P6" || image.width <= 0 || image.height <= 0) return Image{};
+    std::vector<unsigned char> bytes(std::size_t(image.width) * image.height * 3);
+    f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+        image.px.push_back(std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+    return image;
+}
+
+// The same area as ImageMagick's import takes it from the X server; empty when it could not
+// run. Wine starts the Linux program directly but does not wait for its end, so the shell
+// renames the picture once it is whole and the test waits for the name.
+inline Image importScreen(const RECT& r) {
+    const std::string name = "quorbel-import-" + std::to_string(GetCurrentProcessId()) + ".ppm";
+    const std::string path = "Z:\\tmp\\" + name;
+    DeleteFileA(path.c_str());
+    char command[512];
+    std::snprintf(command, sizeof command,
+                  "/bin/sh -c \"import -window root -crop %ldx%ld+%ld+%ld +repage -depth 8 ppm:/tmp/%s.part && "
+                  "mv /tmp/%s.part /tmp/%s\"",
+                  r.right - r.left, r.bottom - r.top, r.left, r.top, name.c_str(), name.c_str(), name.c_str());
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return Image{};
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (int waited = 0; GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && waited < 20000; waited += 20)
+        Sleep(20);
+    Image image = readPpm(path);
+    DeleteFileA(path.c_str());
+    return image;
+}
+
+// Checks that grab with import instead of the platform's screen copy.
+inline bool gImportShots = false;
+
+inline Image shotOf(const RECT& r) { return gImportShots ? importScreen(r) : grabScreen(r); }
+
 // Every message this thread has, handed to its window; then the X server catches up.
 inline void settle(HWND window = nullptr) {
     for (int round = 0; round < 3; ++round) {
@@ -256,7 +302,9 @@ inline ::testing::AssertionResult windowShows(HWND window, const Image& predicte
         return ::testing::AssertionFailure() << "window is " << r.right - r.left << "x" << r.bottom - r.top << ", face is "
                                              << predicted.width << "x" << predicted.height;
     const SkinPixels s;
-    Image shot = grabScreen(r);
+    Image shot = shotOf(r);
+    if (shot.width != predicted.width || shot.height != predicted.height)
+        return ::testing::AssertionFailure() << "no screenshot of " << predicted.width << "x" << predicted.height;
     int wrong = 0, holes = 0;
     std::ostringstream first;
     for (int y = 0; y < predicted.height; ++y)

@@ -18,6 +18,10 @@ TEST_F(PlayerWindowTest, FirstShowIsTheSkinStoppedWithItsShape) {
     int holes = 0;
     EXPECT_TRUE(windowShows(player.hwnd, predict(s, Expected{}), s.key, true, &holes));
     EXPECT_GT(holes, 0) << "the built-in face has key-coloured areas";
+    // The same through ImageMagick's import: the screen copy the other checks use is exact.
+    gImportShots = true;
+    EXPECT_TRUE(windowShows(player.hwnd, predict(s, Expected{}), s.key)) << "import";
+    gImportShots = false;
 }
 
 TEST_F(PlayerWindowTest, NotificationsDrawTheirDisplays) {
@@ -188,6 +192,12 @@ TEST_F(PlayerWindowTest, SkinChangesBringSizeShapeRangeAndTooltips) {
     int holes = 0;
     EXPECT_TRUE(windowShows(player.hwnd, predict(builtIn, x), builtIn.key, true, &holes));
     EXPECT_GT(holes, 0);
+
+    // And back: the holes go again.
+    ASSERT_EQ(loadPlayerSkin(skinFile("complete").c_str()), 1);
+    applySkinChange(player.hwnd);
+    settle(player.hwnd);
+    EXPECT_TRUE(windowShows(player.hwnd, predict(complete, x), complete.key, false)) << "back to the file skin";
 
     const std::vector<std::string> got = traced();
     EXPECT_NE(std::find(got.begin(), got.end(), "cmd ENGCMD_SET_POSITION_RANGE 100 0"), got.end());
