@@ -13,6 +13,7 @@
 #include "player/player_link.h"
 #include "player/skin.h"
 #include "player/window_shape_win.h"
+#include "playlist/playlist_win.h"
 
 namespace quorbel {
 
@@ -276,9 +277,15 @@ HWND createPlayerWindow(HINSTANCE instance, int x, int y) {
                            nullptr, nullptr, instance, nullptr);
 }
 
+void killDelayTimer() {
+    if (playerWindow().hwnd) KillTimer(playerWindow().hwnd, kDelayTimer);
+}
+
 int preparePlayerDrawing(HWND window) {
     PlayerWindow& pw = playerWindow();
     pw.hwnd = window;
+    // A track the user starts or stops overrides a delayed advance still waiting.
+    setEngineStopHook(killDelayTimer);
     pw.dc = GetDC(window);
     if (!pw.dc) return 0;
     pw.memoryDc = UniqueDc(CreateCompatibleDC(pw.dc));

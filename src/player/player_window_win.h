@@ -59,8 +59,11 @@ PlayerWindow& playerWindow();
 int registerPlayerClass(HINSTANCE instance);
 // Step 15: the hidden window at (x, y), as large as upBitmap.
 HWND createPlayerWindow(HINSTANCE instance, int x, int y);
-// Step 20: the window's own DC and the memory DC; builds the title strip.
+// Step 20: the window's own DC and the memory DC; builds the title strip; installs
+// killDelayTimer as the playlist's stop hook.
 int preparePlayerDrawing(HWND window);
+// Cancels a pending delayed advance (timer 56).
+void killDelayTimer();
 // Step 21 and every skin change: size and shape from upBitmap and its key colour.
 void applyPlayerShape(HWND window);
 // Step 31: the tooltip control and its 13 tools.

@@ -167,5 +167,18 @@ TEST_F(PlaybackTest, DelayTimeStartsTheNextTrackOnceAfterFiveSeconds) {
     EXPECT_EQ(countOf(traced(), openTwo), 1);
 }
 
+TEST_F(PlaybackTest, AStopCancelsTheDelayedAdvance) {
+    settings().DelayTime = 3;
+    startPlaylist();
+    ASSERT_TRUE(untilCount("note ENGNOTE_STATE 1 0", 1));
+    // The user stops during the delay: the stop through the playlist kills timer 56.
+    setActive(playlist, nullptr);
+    playActive(playlist, 1);
+    const DWORD stopped = GetTickCount();
+    until([&](const std::vector<std::string>&) { return GetTickCount() - stopped > 7000; });
+    const std::vector<std::string> l = traced();
+    EXPECT_EQ(indexOf(l, "cmd ENGCMD_OPEN " + fixtures() + "\\player\\two.wav"), -1);
+}
+
 }  // namespace
 }  // namespace quorbel::test
