@@ -10,6 +10,7 @@
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
 #include "player/advance.h"
+#include "player/player_commands_win.h"
 #include "player/player_link.h"
 #include "player/skin.h"
 #include "player/window_shape_win.h"
@@ -152,6 +153,7 @@ LRESULT onNcDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT onCreate(HWND window, UINT, WPARAM, LPARAM) {
     if (settings().Scrolltitle == 1) SetTimer(window, kTitleTimer, kTitleTimerMs, nullptr);
+    startCommandTimers(window);
     return 0;
 }
 
@@ -191,6 +193,8 @@ struct PlayerTimer {
 constexpr PlayerTimer kPlayerTimers[] = {
     {kTitleTimer, onTitleTimer},
     {kDelayTimer, onDelayTimer},
+    {kTrayTimer, onTrayTimer},
+    {kDeleteTimerId, onDeleteTimer},
 };
 
 LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -204,6 +208,23 @@ constexpr PlayerMessage kPlayerMessages[] = {
     {WM_CREATE, onCreate},
     {WM_PAINT, onPaint},
     {WM_TIMER, onTimer},
+    {WM_MOVE, onMove},
+    {WM_LBUTTONDOWN, onLeftButtonDown},
+    {WM_MOUSEMOVE, onMouseMove},
+    {WM_LBUTTONUP, onLeftButtonUp},
+    {WM_RBUTTONDOWN, onRightButtonDown},
+    {WM_MOUSEWHEEL, onMouseWheel},
+    {WM_KEYDOWN, onKeyDown},
+    {WM_SYSKEYDOWN, onKeyDown},
+    {WM_COMMAND, onCommand},
+    {WM_CANCELMODE, onReleaseCapture},
+    {WM_CAPTURECHANGED, onReleaseCapture},
+    {WM_DROPFILES, onDropFiles},
+    {WM_HOTKEY, onHotKey},
+    {WM_INITMENUPOPUP, onInitMenuPopup},
+    {WM_COPYDATA, onCopyData},
+    {kDestroyLaterMessage, onDestroyLater},
+    {WM_DESTROY, onDestroy},
     {WM_NCDESTROY, onNcDestroy},
 };
 
@@ -247,6 +268,8 @@ int handleEngineNotification(EngineHandle* engine, UINT message, WPARAM w, LPARA
 }
 
 LRESULT CALLBACK playerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PlayerProcDepth depth;
+    if (deferDestroyWhileNested(message, wParam)) return 0;
     if (handleEngineNotification(playerWindow().engine, message, wParam, lParam)) return 0;
     for (const PlayerMessage& m : kPlayerMessages)
         if (m.message == message) return m.handle(window, message, wParam, lParam);
