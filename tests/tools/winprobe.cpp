@@ -4,6 +4,13 @@
 //     line per static control, then optionally clicks the button with that id.
 //   winprobe window CLASS TIMEOUT_MS
 //     waits for a top-level window of that class and prints its caption and rectangle.
+//   winprobe command CLASS ID
+//     sends the window of that class a command message with that id.
+//   winprobe copydata CLASS KIND [ARG...]
+//     sends the window of that class a crafted copy-data block and prints the answer:
+//     texts ARG... (a well-formed block), many N (N texts "t0".. ), overcount (the count
+//     says more than the texts), unterminated, empty (size 0), nodata (no bytes), long N
+//     (one text of N characters). Then asks the window once more, to show it still answers.
 #include <windows.h>
 
 #include <cstdio>
@@ -77,11 +84,77 @@ int window(int argc, char** argv) {
     return 0;
 }
 
+HWND findNow(const char* className) { return waitFor(className, nullptr, 5000); }
+
+int command(int argc, char** argv) {
+    if (argc < 4) return 2;
+    HWND w = findNow(argv[2]);
+    if (!w) {
+        std::printf("not found\n");
+        return 1;
+    }
+    SendMessageA(w, WM_COMMAND, WPARAM(std::atoi(argv[3])), 0);
+    std::printf("sent\n");
+    return 0;
+}
+
+int copyData(int argc, char** argv) {
+    if (argc < 4) return 2;
+    HWND w = findNow(argv[2]);
+    if (!w) {
+        std::printf("not found\n");
+        return 1;
+    }
+    const std::string kind = argv[3];
+    std::string block;
+    ULONG_PTR count = 0;
+    auto add = [&](const std::string& text) {
+        block += text;
+        block += '\0';
+        ++count;
+    };
+    add("C:\\sender\\quorbel.exe");
+    bool noData = false;
+    if (kind == "texts") {
+        for (int i = 4; i < argc; ++i) add(argv[i]);
+    } else if (kind == "many") {
+        int n = argc > 4 ? std::atoi(argv[4]) : 300;
+        for (int i = 0; i < n; ++i) add("t" + std::to_string(i));
+    } else if (kind == "overcount") {
+        add("-add");
+        count = 1000000;
+    } else if (kind == "unterminated") {
+        add("-add");
+        block += "no-final-zero";
+        ++count;
+    } else if (kind == "empty") {
+        block.clear();
+    } else if (kind == "nodata") {
+        noData = true;
+    } else if (kind == "long") {
+        add(std::string(argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 40000, 'x'));
+    } else {
+        return 2;
+    }
+    COPYDATASTRUCT data{count, noData ? 10u : DWORD(block.size()), noData ? nullptr : block.data()};
+    DWORD_PTR answer = 0;
+    LRESULT sent = SendMessageTimeoutA(w, WM_COPYDATA, 0, LPARAM(&data), SMTO_NORMAL, 10000, &answer);
+    std::printf("copydata: sent %d answer %d\n", sent ? 1 : 0, int(answer));
+    DWORD_PTR again = 0;
+    LRESULT alive = SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &again);
+    std::printf("alive: %d\n", alive ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "dialog") == 0) return dialog(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "window") == 0) return window(argc, argv);
-    std::fprintf(stderr, "usage: winprobe dialog CAPTION TIMEOUT_MS [press ID] | window CLASS TIMEOUT_MS\n");
+    if (argc >= 2 && std::strcmp(argv[1], "command") == 0) return command(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "copydata") == 0) return copyData(argc, argv);
+    std::fprintf(stderr, "usage: winprobe dialog CAPTION TIMEOUT_MS [press ID] | window CLASS TIMEOUT_MS |"
+                         " command CLASS ID | copydata CLASS KIND [ARG...]\n");
     return 2;
 }
