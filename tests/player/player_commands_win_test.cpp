@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -562,6 +566,71 @@ TEST(PlayerHandOff, BlocksReachStartUpAndEmptyOnesDoNot) {
     EXPECT_EQ(SendMessageA(rig.hwnd, WM_COPYDATA, 0, 0), FALSE);
     EXPECT_EQ(rig.calls.handOff.size(), 1u);
     EXPECT_EQ(rig.calls.log, "handOff:3");
+}
+
+// --- dropped files --------------------------------------------------------------------------
+
+// A drop as the shell hands it over: DROPFILES and the paths, released by the receiver.
+HDROP makeDrop(const std::vector<std::string>& paths) {
+    std::string list;
+    for (const std::string& p : paths) list += p + '\0';
+    list += '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size());
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+void holdControl(bool down) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+struct DroppedFiles {
+    std::vector<std::string> paths;
+    explicit DroppedFiles(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            paths.push_back(tempPath(name));
+            std::ofstream(paths.back(), std::ios::binary) << "x";
+        }
+    }
+    ~DroppedFiles() {
+        for (const std::string& p : paths) DeleteFileA(p.c_str());
+    }
+};
+
+std::string listNames(const Playlist* pl) {
+    std::string out;
+    for (const TrackRecord* r = pl->head; r; r = r->next) out += baseName(r->path) + " ";
+    return out;
+}
+
+TEST(PlayerDrops, WithoutCtrlTheListIsReplacedAndTheFirstInOrderPlays) {
+    PlayerRig rig;
+    DroppedFiles files({"drop-z.mp3", "drop-m.mp3"});
+    playback().playState = STATE_PLAYING;
+    holdControl(false);
+    SendMessageA(rig.hwnd, WM_DROPFILES, WPARAM(makeDrop(files.paths)), 0);
+    EXPECT_EQ(listNames(rig.pl), "drop-m.mp3 drop-z.mp3 ");
+    EXPECT_EQ(rig.engine.log, "STOP OPEN:drop-m.mp3 PLAY");
+    EXPECT_EQ(playback().playState, STATE_STOPPED);  // until the engine says otherwise
+}
+
+TEST(PlayerDrops, WithCtrlTheFilesAreAppendedAndPlaybackGoesOn) {
+    PlayerRig rig;
+    DroppedFiles files({"drop-y.mp3", "drop-x.mp3"});
+    activateRecord(rig.pl, rig.pl->head);
+    rig.engine.log.clear();
+    holdControl(true);
+    SendMessageA(rig.hwnd, WM_DROPFILES, WPARAM(makeDrop(files.paths)), 0);
+    holdControl(false);
+    EXPECT_EQ(listNames(rig.pl), "a.mp3 b.mp3 c.mp3 drop-x.mp3 drop-y.mp3 ");
+    EXPECT_EQ(rig.engine.log, "");
+    EXPECT_EQ(rig.activeName(), "a.mp3");
 }
 
 // --- the track-delay timer ----------------------------------------------------------------
