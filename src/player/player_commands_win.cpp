@@ -14,6 +14,7 @@
 
 #include "base/settings.h"
 #include "base/settings_values.h"
+#include "base/trace.h"
 #include "base/url.h"
 #include "engine/mixer_volume.h"
 #include "player/advance.h"
@@ -224,6 +225,7 @@ PlayerProcDepth::~PlayerProcDepth() { leaveLevel(); }
 int deferDestroyWhileNested(UINT message, WPARAM wParam) {
     const bool destroyNote = (message == ENGNOTE_ECHO && wParam == kExitEcho) || message == kDestroyLaterMessage;
     if (!destroyNote || gDepth <= 1) return 0;  // 1: this very message
+    if (!gDestroyWanted) traceLine("player destroy waits for a nested loop");
     gDestroyWanted = true;
     return 1;
 }
