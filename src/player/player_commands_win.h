@@ -4,6 +4,9 @@
 //
 // Threads: user-interface thread only. The verbs live in a room above this one and are
 // reached by name through PlayerVerbLink; start-up's own steps through PlayerAppLink.
+// Start-up calls loadPlayerMenu (step 8) and registerHotKeys (step 17), and once the
+// engine exists connectVerbs (playlist_window/verbs_win.h) and setPlayerAppLink; after
+// the main loop destroyPlayerMenu.
 #pragma once
 
 #include <windows.h>
@@ -57,7 +60,8 @@ void setPlayerVerbLink(const PlayerVerbLink* link);  // null restores the stand-
 // What start-up provides (installed by the app room; every stand-in slot does nothing).
 struct PlayerAppLink {
     // The copy-data block of a second start, not yet checked beyond its envelope: count
-    // texts claimed, size bytes. Valid only during the call.
+    // texts claimed, size bytes, split with decodeHandOff (base/hand_off.h), which reads
+    // only within the size. Valid only during the call.
     void (*receiveHandOff)(uintptr_t count, const void* block, size_t size);
     // The shutdown steps, in the order the destroy handler runs them.
     void (*saveRememberedPlaylist)();  // default.m3u when Rememberpls is 1
