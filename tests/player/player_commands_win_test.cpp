@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/settings.h"
@@ -631,6 +633,136 @@ TEST(PlayerDrops, WithCtrlTheFilesAreAppendedAndPlaybackGoesOn) {
     EXPECT_EQ(listNames(rig.pl), "a.mp3 b.mp3 c.mp3 drop-x.mp3 drop-y.mp3 ");
     EXPECT_EQ(rig.engine.log, "");
     EXPECT_EQ(rig.activeName(), "a.mp3");
+}
+
+// --- the dialogs, driven as a user drives them ------------------------------------------
+
+// From another thread, as a user would: waits for the first common dialog of this
+// process, types the name, picks the filter (0: leaves it) and presses OK or Cancel.
+class DialogDriver {
+public:
+    DialogDriver(std::string name, int filter, bool ok)
+        : thread_([this, name, filter, ok] { drive(name, filter, ok); }) {}
+    ~DialogDriver() { thread_.join(); }
+    bool found() const { return found_; }
+
+private:
+    static BOOL CALLBACK findDialog(HWND w, LPARAM out) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        char cls[16] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (pid == GetCurrentProcessId() && std::strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
+            *reinterpret_cast<HWND*>(out) = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void drive(const std::string& name, int filter, bool ok) {
+        constexpr int kFileNameCombo = 1148, kFileNameEdit = 1152, kFilterCombo = 1136;
+        for (int i = 0; i < 200 && !found_; ++i) {
+            HWND dialog = nullptr;
+            EnumWindows(findDialog, reinterpret_cast<LPARAM>(&dialog));
+            if (!dialog) {
+                Sleep(50);
+                continue;
+            }
+            Sleep(300);  // let it finish its own set-up
+            if (filter) {
+                SendDlgItemMessageA(dialog, kFilterCombo, CB_SETCURSEL, WPARAM(filter - 1), 0);
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFilterCombo, CBN_SELCHANGE),
+                             LPARAM(GetDlgItem(dialog, kFilterCombo)));
+            }
+            HWND field = GetDlgItem(dialog, kFileNameCombo);
+            if (!field) field = GetDlgItem(dialog, kFileNameEdit);
+            if (field) SetWindowTextA(field, name.c_str());
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+            found_ = true;
+        }
+    }
+    std::atomic<bool> found_{false};
+    std::thread thread_;
+};
+
+struct MediaFolder {
+    std::string folder = tempPath("quorbel-dialogs\\");
+    explicit MediaFolder(std::initializer_list<const char*> names) {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        for (const char* name : names) std::ofstream(folder + name, std::ios::binary) << "x";
+    }
+    ~MediaFolder() {
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                DeleteFileA((folder + found.cFileName).c_str());
+            } while (FindNextFileA(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryA(folder.c_str());
+    }
+};
+
+// The real add-files and save dialogs instead of the rig's recorders.
+void realDialogs() {
+    VerbEnvironment verbs = verbEnvironment();
+    verbs.addFiles = [](int clearFirst) { return addFilesDialog(playerWindow().hwnd, clearFirst); };
+    setVerbEnvironment(&verbs);
+}
+
+TEST(PlayerDialogs, OpenReplacesTheListWithTwoNamesAndPlaysTheFirst) {
+    PlayerRig rig;
+    MediaFolder media({"one.mp3", "two.mp3"});
+    std::snprintf(settings().Directory, kPathChars, "%s", media.folder.c_str());
+    realDialogs();
+    {
+        DialogDriver user("\"two.mp3\" \"one.mp3\"", 0, true);
+        handleKey(rig.hwnd, 'O', 0, 0, 0);
+        EXPECT_TRUE(user.found());
+    }
+    EXPECT_EQ(listNames(rig.pl), "two.mp3 one.mp3 ");
+    EXPECT_EQ(rig.engine.log, "STOP OPEN:two.mp3 PLAY");
+    EXPECT_STREQ(settings().Directory, media.folder.c_str());
+}
+
+TEST(PlayerDialogs, CancelChangesNothingAndAddAppends) {
+    PlayerRig rig;
+    MediaFolder media({"three.mp3"});
+    std::snprintf(settings().Directory, kPathChars, "%s", media.folder.c_str());
+    realDialogs();
+    {
+        DialogDriver user("three.mp3", 0, false);
+        handleKey(rig.hwnd, 'O', 0, 0, 0);
+    }
+    EXPECT_EQ(listNames(rig.pl), "a.mp3 b.mp3 c.mp3 ");
+    EXPECT_EQ(rig.engine.log, "");
+    {
+        DialogDriver user("three.mp3", 0, true);
+        handleKey(rig.hwnd, 'A', 0, 0, 0);
+    }
+    EXPECT_EQ(listNames(rig.pl), "a.mp3 b.mp3 c.mp3 three.mp3 ");
+    EXPECT_EQ(rig.engine.log, "");
+}
+
+TEST(PlayerDialogs, SaveWritesTheListWithTheFiltersExtension) {
+    PlayerRig rig;
+    MediaFolder media({});
+    struct SaveCase {
+        const char* typed;
+        int filter;
+        const char* written;
+    };
+    for (SaveCase c : {SaveCase{"mine.txt", 1, "mine.txt.m3u"}, SaveCase{"other.pls", 2, "other.pls"}}) {
+        SCOPED_TRACE(c.typed);
+        {
+            DialogDriver user(media.folder + c.typed, c.filter, true);
+            runVerb("SavePlaylist", nullptr);
+            EXPECT_TRUE(user.found());
+        }
+        const std::string text = readText(media.folder + c.written);
+        EXPECT_NE(text.find("a.mp3"), std::string::npos) << text;
+        EXPECT_NE(text.find("c.mp3"), std::string::npos) << text;
+    }
 }
 
 // --- the track-delay timer ----------------------------------------------------------------
