@@ -202,10 +202,6 @@ void runMenuChoice(HWND window, int id) {
     if (IsWindow(window)) drawButtons();
 }
 
-void killDelayTimer() {
-    if (HWND w = playerWindow().hwnd) KillTimer(w, kDelayTimer);
-}
-
 }  // namespace
 
 // --- links --------------------------------------------------------------------------------
@@ -406,9 +402,6 @@ int addFilesDialog(HWND owner, int clearFirst) {
 
 void startCommandTimers(HWND window) {
     SetTimer(window, kTrayTimer, kTrayTimerMs, nullptr);
-    // A stop, posted first by every command that starts, stops or changes the track,
-    // ends a pending track delay: the delay must not undo or double what the user did.
-    setEngineStopHook(killDelayTimer);
 }
 
 LRESULT onMove(HWND window, UINT, WPARAM, LPARAM) {
