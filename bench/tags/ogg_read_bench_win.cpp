@@ -58,6 +58,7 @@ class RecordingFiles : public TagFileSystem {
     TagFilePtr createBeside(const char*) override { return nullptr; }
     bool replaceWith(TagFilePtr, const char*) override { return false; }
     void discard(TagFilePtr) override {}
+    bool moveFile(const char*, const char*) override { return false; }
     bool fullPath(const char* path, char* out, size_t outSize) override {
         return defaultTagFiles().fullPath(path, out, outSize);
     }

@@ -17,6 +17,7 @@
 #include "base/url.h"
 #include "engine/engine.h"
 #include "playlist/playlist_files.h"
+#include "tags/rename.h"
 #include "tags/tag_dispatch.h"
 
 namespace quorbel {
@@ -474,6 +475,23 @@ uint32_t trackCount(const Playlist* pl) {
     uint32_t n = 0;
     for (const TrackRecord* r = pl->head; r; r = r->next) ++n;
     return n;
+}
+
+void changeTrackPath(Playlist* pl, TrackRecord* r, const char* path) {
+    // A detached record (the playing one after a clear or a removal) is not in the index.
+    bool listed = !r->detached;
+    bool remembered = r == pl->active;
+    if (listed) indexRemove(pl, r);
+    setTrackPath(r, path);
+    if (listed) indexAdd(pl, r);
+    if (remembered) std::snprintf(settings().RememberLastSong, kPathChars, "%s", r->path);
+}
+
+int renameTrack(Playlist* pl, TrackRecord* r, int pattern, TagFileSystem& files) {
+    char newPath[kFullPathChars];
+    if (!renameTrackFile(r, pattern, newPath, sizeof newPath, files)) return 0;
+    if (std::strcmp(newPath, r->path) != 0) changeTrackPath(pl, r, newPath);
+    return 1;
 }
 
 // --- active track and engine ----------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "tags/tag_file.h"
 #include "tags/track_record.h"
 
 namespace quorbel {
@@ -105,6 +106,13 @@ void moveBefore(Playlist* playlist, TrackRecord* target, TrackRecord* moved);
 void moveAfter(Playlist* playlist, TrackRecord* target, TrackRecord* moved);
 void sortPlaylist(Playlist* playlist, int column, int descending);
 uint32_t trackCount(const Playlist* playlist);
+// A listed record's file got a new name: the only-once index is keyed by the new path,
+// and the remembered last song follows the active track.
+void changeTrackPath(Playlist* playlist, TrackRecord* record, const char* path);
+// renameTrackFile (tags/rename.h) for a record of the list, then changeTrackPath.
+// 1 when the file has its new name.
+int renameTrack(Playlist* playlist, TrackRecord* record, int pattern,
+                TagFileSystem& files = defaultTagFiles());
 
 // Active track and engine.
 void setActive(Playlist* playlist, TrackRecord* record);

@@ -39,6 +39,9 @@ class TagFileSystem {
     virtual bool replaceWith(TagFilePtr file, const char* path) = 0;
     virtual void discard(TagFilePtr file) = 0;
     virtual bool fullPath(const char* path, char* out, size_t outSize) = 0;
+    // Gives a file a new name; fails, changing nothing, when the target exists (never
+    // replaces) or the file is open without delete sharing.
+    virtual bool moveFile(const char* from, const char* to) = 0;
 };
 
 // The platform's files: Win32 in the Windows build, POSIX natively.

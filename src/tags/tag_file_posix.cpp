@@ -114,6 +114,13 @@ class PosixTagFiles : public TagFileSystem {
         std::memcpy(out, full.c_str(), full.size() + 1);
         return true;
     }
+    // rename() would replace an existing target; a new link fails on one instead.
+    bool moveFile(const char* from, const char* to) override {
+        if (link(from, to) != 0) return false;
+        if (unlink(from) == 0) return true;
+        unlink(to);
+        return false;
+    }
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/text.h"
+#include "base/win_handle.h"
 #include "tags/tag_file.h"
 
 namespace quorbel {
@@ -85,6 +87,27 @@ TagFilePtr openFile(const char* path, DWORD access) {
     return std::make_unique<Win32TagFile>(h, nullptr);
 }
 
+// Whether the file's name in its folder is spelt exactly as in path, letter case included.
+bool nameOnDiskIs(const char* path) {
+    WIN32_FIND_DATAA found;
+    UniqueFind find(fileOrNull(FindFirstFileA(path, &found)));
+    return find && std::strcmp(found.cFileName, afterLastSeparator(path)) == 0;
+}
+
+// Wine reports a move that changes only letter case as done but keeps the old spelling.
+// Going round by a free name in the same folder gives the new one; should the second
+// step fail, the file goes back to its old spelling (which the new path still finds).
+void changeCaseByWay(const char* from, const char* to) {
+    char way[MAX_PATH];
+    for (unsigned i = 0; i < 16; ++i) {
+        int n = std::snprintf(way, sizeof way, "%s.%lu-%u.qrn", to, GetCurrentProcessId(), i);
+        if (n < 0 || n >= static_cast<int>(sizeof way)) return;
+        if (!MoveFileA(from, way)) continue;  // that name is taken
+        if (!MoveFileA(way, to)) MoveFileA(way, from);
+        return;
+    }
+}
+
 class Win32TagFiles : public TagFileSystem {
   public:
     TagFilePtr openRead(const char* path) override { return openFile(path, GENERIC_READ); }
@@ -140,6 +163,12 @@ class Win32TagFiles : public TagFileSystem {
     bool fullPath(const char* path, char* out, size_t outSize) override {
         DWORD n = GetFullPathNameA(path, static_cast<DWORD>(outSize), out, nullptr);
         return n > 0 && n < outSize;
+    }
+    // The plain move: no MOVEFILE_REPLACE_EXISTING, so an existing target keeps its bytes.
+    bool moveFile(const char* from, const char* to) override {
+        if (!MoveFileA(from, to)) return false;
+        if (lstrcmpiA(from, to) == 0 && !nameOnDiskIs(to)) changeCaseByWay(from, to);
+        return true;
     }
 };
 

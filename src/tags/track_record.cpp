@@ -268,6 +268,17 @@ TrackRecord* createTrack(const char* pathOrUrl) {
     return r;
 }
 
+// The path is already whole (a folder of an absolute path and a checked name), so it is
+// taken as it is rather than resolved again.
+void setTrackPath(TrackRecord* r, const char* path) {
+    char* copy = copyText(path);
+    if (!copy) return;
+    freeText(r->path);
+    r->path = copy;
+    r->fileName = afterLastSeparator(r->path);
+    refreshTrackRow(r);
+}
+
 char*& textField(TrackRecord* r, int field) {
     switch (field) {
         case kTextTitle:
@@ -300,6 +311,14 @@ const char* textField(const TrackRecord* r, int field) {
         default:
             return r->trackText;
     }
+}
+
+void setKeptText(TrackRecord* r, int field, const char* utf8) {
+    if (field < 0 || field >= kTextFieldCount) return;
+    if (utf8)
+        keepText(r, field, utf8);
+    else
+        dropKeptText(r, field);
 }
 
 const char* keptText(const TrackRecord* r, int field) {

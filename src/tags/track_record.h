@@ -73,11 +73,15 @@ void setTrackView(const TrackView* view);  // null restores the do-nothing view
 void refreshTrackRow(TrackRecord* record);
 
 TrackRecord* createTrack(const char* pathOrUrl);
+// A renamed file's new full path: fileName follows and the row is redrawn.
+void setTrackPath(TrackRecord* record, const char* path);
 void destroyTrack(TrackRecord* record);
 void clearTags(TrackRecord* record);
 
 // The file's own text of a field that the record holds only with loss (UTF-8), or null.
 const char* keptText(const TrackRecord* r, int field);
+// Sets (or with null drops) the kept UTF-8 original of a field; an editor's undo uses it.
+void setKeptText(TrackRecord* r, int field, const char* utf8);
 // A reader's text for a field, from the file's Unicode: converted to the record's code page,
 // the original kept when that lost something, or when the file's text was cut short by a
 // bad unit (complete false). The track field also sets trackNumber.

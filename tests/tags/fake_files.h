@@ -105,7 +105,30 @@ class FakeFiles : public TagFileSystem {
         return true;
     }
 
+    // Like the platform's plain move: an existing target (in any case) is refused, and so
+    // is a file still open, whose handles do not share deletion. A change of case only
+    // renames the file itself.
+    bool moveFile(const char* from, const char* to) override {
+        auto it = files.find(from);
+        if (it == files.end() || openHandles[from] > 0 || failMove) return false;
+        for (const auto& [name, entry] : files)
+            if (name != from && sameFileName(name, to)) return false;
+        Entry moved = std::move(it->second);
+        files.erase(it);
+        files[to] = std::move(moved);
+        ++moves;
+        return true;
+    }
+    static bool sameFileName(const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+                   return lower(x) == lower(y);
+               });
+    }
+
     int temps = 0;
+    int moves = 0;
+    bool failMove = false;
 };
 
 }  // namespace quorbel::test
