@@ -53,6 +53,27 @@ void readTrackLength(TrackRecord* r, TagFileSystem& files) {
     refreshTrackRow(r);
 }
 
+int workOutTrackLength(TrackRecord* r, TagFileSystem& files) {
+    uint32_t before = r->trackLength;
+    const char* ext = fileExtension(r->path);
+    bool mp3 = sameNoCase(ext, ".mp3");
+    if (sameNoCase(ext, ".ogg"))
+        readOggLength(r, files);
+    else if (mp3 || sameNoCase(ext, ".mp2"))
+        readMp3Length(r, files);
+    else if (sameNoCase(ext, ".wav"))
+        readWavLength(r, files);
+    refreshTrackRow(r);
+    if (r->trackLength == before) return 0;
+    if (mp3 && settings().SuportID3v2) r->tagDirty = 1;
+    return 1;
+}
+
+bool tagsWritable(const TrackRecord* r) {
+    const char* ext = fileExtension(r->path);
+    return sameNoCase(ext, ".mp3") || (sameNoCase(ext, ".ogg") && settings().PreferNativeOGGtags);
+}
+
 int writeMp3Tags(TagFileSystem& files, const char* path, TagFilePtr& file, const TrackRecord* r,
                  bool withId3v2) {
     int64_t size = file->size();

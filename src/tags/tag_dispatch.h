@@ -11,6 +11,15 @@ namespace quorbel {
 void readTrackTags(TrackRecord* record, TagFileSystem& files = defaultTagFiles());
 // Works the length out by extension and refreshes the record's row.
 void readTrackLength(TrackRecord* record, TagFileSystem& files = defaultTagFiles());
+// The "Length" command: the length worked out afresh from the file by its extension,
+// whatever the record held (a wrong TLEN, say) and whatever WorkOutTrackLengths says. An
+// ".mp3" record whose length changed is marked dirty when SuportID3v2 is on, so the next
+// write stores it in TLEN; no other type is marked (the Ogg writer stores no length).
+// 1 when the length changed.
+int workOutTrackLength(TrackRecord* record, TagFileSystem& files = defaultTagFiles());
+// Whether writeTrackTags writes this record's type at all: ".mp3", and ".ogg" while
+// PreferNativeOGGtags is on. Others stay dirty without a write ever being tried.
+bool tagsWritable(const TrackRecord* record);
 // Writes a dirty record's tags back to its ".mp3" (or ".ogg") file. tagDirty is cleared,
 // and 1 returned, only when the file holds the new tags; otherwise the file is as it was.
 int writeTrackTags(TrackRecord* record, TagFileSystem& files = defaultTagFiles());

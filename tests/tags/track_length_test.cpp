@@ -180,5 +180,44 @@ TEST(TrackLength, ASparse600MiBFile) {
     EXPECT_STREQ(r->lengthText, "10:55:21");
 }
 
+// The "Length" command: worked out afresh whatever the record held or the setting says,
+// and an MP3 marked for writing only when its length changed and ID3v2 is on.
+TEST(WorkOutTrackLength, AfreshAndDirtyOnlyForChangedMp3WithId3v2) {
+    Bytes cbr = mpegFrame(3, 9, 0, false);  // 128 kbit/s: 300 s in 4 800 000 bytes
+    cbr.resize(4800000, 0);
+    Bytes pcm = wav(16, 2, 44100, 1764000);  // 10 s
+    struct Row {
+        const char* what;
+        const char* path;
+        const Bytes* file;
+        uint32_t before;  // from a tag
+        int id3v2;
+        uint32_t after;
+        int changed, dirty;
+    };
+    const Row rows[] = {
+        {"MP3 with a wrong TLEN", "a.mp3", &cbr, 245, 1, 300, 1, 1},
+        {"MP3 without a length", "a.mp3", &cbr, 0, 1, 300, 1, 1},
+        {"MP3 with a wrong TLEN, ID3v2 off", "a.mp3", &cbr, 245, 0, 300, 1, 0},
+        {"MP3 with the right TLEN", "a.MP3", &cbr, 300, 1, 300, 0, 0},
+        {"MP2: never written", "a.mp2", &cbr, 245, 1, 300, 1, 0},
+        {"WAV: never written", "a.wav", &pcm, 3, 1, 10, 1, 0},
+        {"no frame: the length stays", "a.mp3", &pcm, 245, 1, 245, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        settings().WorkOutTrackLengths = 0;
+        settings().SuportID3v2 = row.id3v2;
+        FakeFiles fs;
+        auto r = newTrack(row.path);
+        fs.files[r->path].bytes = *row.file;
+        if (row.before) setTrackLength(r.get(), row.before);
+        EXPECT_EQ(workOutTrackLength(r.get(), fs), row.changed);
+        EXPECT_EQ(r->trackLength, row.after);
+        EXPECT_EQ(r->tagDirty, row.dirty);
+    }
+    settings() = Settings{};
+}
+
 }  // namespace
 }  // namespace quorbel::test
