@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "fake_files.h"
@@ -211,6 +213,34 @@ TEST(RenameByTags, TwoRecordsGivingOneNameRenameOnlyTheFirst) {
     EXPECT_STREQ(b->path, "C:\\Music\\b.mp3");
     EXPECT_EQ(fs.files.at("C:\\Music\\Song.mp3").bytes, audio(10));
     EXPECT_EQ(fs.files.at("C:\\Music\\b.mp3").bytes, audio(20));
+}
+
+// The platform's own move (POSIX natively, Win32 under Wine): an existing target keeps
+// its bytes and the file stays where it was.
+TEST(PlatformMove, NeverReplacesAnExistingFile) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() /
+                   ("quorbel-move-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](const char* name, const char* bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    };
+    auto read = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    write("a.mp3", "mine");
+    write("b.mp3", "theirs");
+    TagFileSystem& files = defaultTagFiles();
+    EXPECT_FALSE(files.moveFile((dir / "a.mp3").string().c_str(), (dir / "b.mp3").string().c_str()));
+    EXPECT_EQ(read("a.mp3"), "mine");
+    EXPECT_EQ(read("b.mp3"), "theirs");
+    EXPECT_TRUE(files.moveFile((dir / "a.mp3").string().c_str(), (dir / "c.mp3").string().c_str()));
+    EXPECT_FALSE(fs::exists(dir / "a.mp3"));
+    EXPECT_EQ(read("c.mp3"), "mine");
+    EXPECT_FALSE(files.moveFile((dir / "gone.mp3").string().c_str(), (dir / "d.mp3").string().c_str()));
+    fs::remove_all(dir);
 }
 
 }  // namespace
