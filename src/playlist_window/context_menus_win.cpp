@@ -48,6 +48,10 @@ void setContextMenuUi(const ContextMenuUi* ui) {
     gUi = ui ? ui : &kPlatformUi;
 }
 
+const ContextMenuUi& contextMenuUi() {
+    return *gUi;
+}
+
 UniqueMenu buildStackMenu(uint32_t entries) {
     UniqueMenu menu(CreatePopupMenu());
     if (!menu) return menu;

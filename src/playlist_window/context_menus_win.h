@@ -25,6 +25,7 @@ struct ContextMenuUi {
     int (*messageBox)(HWND owner, const char* text, const char* caption, UINT type);
 };
 void setContextMenuUi(const ContextMenuUi* ui);  // null restores the platform's calls
+const ContextMenuUi& contextMenuUi();
 
 inline constexpr char kRenameErrorText[] =
     "Some files could not be renamed.\n\nThis could be because they are either currently playing or are "
