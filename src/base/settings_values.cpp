@@ -46,6 +46,7 @@ int shownFlag(int value) { return value != 0 ? 1 : 0; }
 int clampVolume(int value) { return clampTo(value, 0, kMaxVolume); }
 
 int clampRememberSkins(int value) { return clampTo(value, kMinRememberSkins, kMaxRememberSkins); }
+int clampDelayTime(int value) { return clampTo(value, kMinDelayTime, kMaxDelayTime); }
 
 int parseMixerMode(const char* text) {
     if (text && equalsIgnoringCase(text, "wave")) return kMixerWave;

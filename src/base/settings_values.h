@@ -11,6 +11,8 @@ inline constexpr int kLowestWindowCoordinate = -10;  // anything further off-scr
 inline constexpr int kResetWindowCoordinate = 100;
 inline constexpr int kMinRememberSkins = 1;  // the options dialog's range for the list length
 inline constexpr int kMaxRememberSkins = 50;
+inline constexpr int kMinDelayTime = 0;  // seconds between tracks, the options dialog's range
+inline constexpr int kMaxDelayTime = 10;
 inline constexpr int kMaxVolume = 100;
 inline constexpr int kModeTextChars = 32;  // "Mode" holds up to 31 characters
 
@@ -26,6 +28,7 @@ int shownFlag(int value);
 // Values outside the ranges the program can work with are brought back inside.
 int clampVolume(int value);
 int clampRememberSkins(int value);
+int clampDelayTime(int value);
 
 // "wave" → kMixerWave, "internal" → kMixerInternal, anything else → kMixerMaster.
 int parseMixerMode(const char* text);

@@ -8,6 +8,7 @@
 
 #include "base/settings.h"
 #include "engine/engine.h"
+#include "engine/shell_registration_win.h"
 #include "engine/mixer_win.h"
 #include "engine/module_registry.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr DWORD kWakeCeilingMs = 1000;   // longest sleep on an output's wake event
 constexpr DWORD kQuitGraceMs = 1000;     // how long destroyEngine waits for the thread
 constexpr DWORD kForcedExitCode = 1;     // exit code of a thread ended forcibly
-constexpr char kClassesKeyPrefix = '.';
 
 HWND noteWindow(const EngineState& e) { return static_cast<HWND>(e.notifyWindow); }
 
@@ -224,33 +224,10 @@ void onSwitchOutput(EngineState& e, const MSG&) {
     if (next->decoder) openOutputFor(e, next->decoder);
 }
 
-// A plug-in declares its own extensions: one holding a backslash would name a key
-// somewhere else below the classes root, so such entries are skipped.
-bool safeKeyName(const char* ext) {
-    if (!ext || !*ext) return false;
-    for (const char* c = ext; *c; ++c) {
-        if (*c == '\\') return false;
-    }
-    return true;
-}
-
+// The extension lists are fixed once the engine is ready; the options dialog runs the same
+// idempotent routine to learn whether the writes succeeded.
 void onRegisterTypes(EngineState& e, const MSG&) {
-    for (const DecoderModule& module : e.decoders) {
-        for (const ExtensionEntry* entry = module.extensions; entry; entry = entry->next) {
-            if (!safeKeyName(entry->ext)) continue;
-            char keyName[kPathChars];
-            int n = wsprintfA(keyName, "%c%.250s", kClassesKeyPrefix, entry->ext);
-            if (n <= 1) continue;
-            HKEY key = nullptr;
-            if (RegCreateKeyExA(HKEY_CLASSES_ROOT, keyName, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                &key, nullptr) != ERROR_SUCCESS) {
-                continue;
-            }
-            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kAudioFileType),
-                           sizeof kAudioFileType);
-            RegCloseKey(key);
-        }
-    }
+    registerExtensions(classesRootRegistry(), e.decoders, kDecoderCount);
 }
 
 void onSetVolume(EngineState& e, const MSG& m) {

@@ -3,6 +3,63 @@
 #pragma once
 
 #define IDI_QUORBEL 110
+// Document icons the shell shows for registered files; the executable's icon indices
+// follow the resource numbers: 0 the program, 1 audio files, 2 playlists.
+#define IDI_AUDIO_FILE 128
+#define IDI_PLAYLIST_FILE 129
+
+// The dialogs (player/dialogs_win.h) and the about box's texts, of type "TEXT".
+#define IDD_ABOUT 118
+#define IDD_OPTIONS 126
+#define IDD_OPEN_URL 131
+#define IDT_ABOUT_CREDITS 125
+#define IDT_ABOUT_KEYS 149
+#define IDT_ABOUT_HISTORY 156
+#define QUORBEL_TEXT_RESOURCE_TYPE "TEXT"
+
+// About dialog controls.
+#define IDC_ABOUT_ICON 1012
+#define IDC_ABOUT_TEXT 1013
+#define IDC_ABOUT_SPEED 1014
+#define IDC_ABOUT_WEB 1031
+#define IDC_ABOUT_SHOW_CREDITS 1047
+#define IDC_ABOUT_SHOW_KEYS 1048
+#define IDC_ABOUT_SHOW_HISTORY 1049
+
+// Open-URL dialog.
+#define IDC_URL_FIELD 1037
+
+// Options dialog.
+#define IDC_OPT_ONTOP 1018
+#define IDC_OPT_REGISTER 1019
+#define IDC_OPT_SHORTCUTS 1020
+#define IDC_OPT_OUTPUTS 1026
+#define IDC_OPT_VOLUME_MODE 1027
+#define IDC_OPT_AUTOEXIT 1029
+#define IDC_OPT_REMEMBER_PLAYLIST 1030
+#define IDC_OPT_REMAINING 1031
+#define IDC_OPT_READ_ID3 1032
+#define IDC_OPT_EASYMOVE 1034
+#define IDC_OPT_ROTATE_ICON 1035
+#define IDC_OPT_SCROLL_TITLE 1036
+#define IDC_OPT_REMEMBER_LAST 1037
+#define IDC_OPT_FILE_ONCE 1038
+#define IDC_OPT_SKIN_PATH 1039
+#define IDC_OPT_READ_SELECTED_ID3 1040
+#define IDC_OPT_ID3V2 1041
+#define IDC_OPT_BROWSE_SKIN 1042
+#define IDC_OPT_BACKGROUND_ID3 1043
+#define IDC_OPT_AUTOPLAY 1044
+#define IDC_OPT_TASKBAR 1045
+#define IDC_OPT_MULTIPLE 1046
+#define IDC_OPT_TRACK_LENGTHS 1047
+#define IDC_OPT_NATIVE_OGG 1048
+#define IDC_OPT_SKIN_COUNT_SPIN 1049
+#define IDC_OPT_SKIN_COUNT 1050
+#define IDC_OPT_FLUSH 1051
+#define IDC_OPT_TRACK_DELAY 1052
+#define IDC_OPT_USE_SKIN 1053
+#define IDC_OPT_TRACK_DELAY_SPIN 1055
 
 // The built-in player skin (drawn by tools/make_skin.py).
 #define IDB_SKIN_UP 101

@@ -60,7 +60,7 @@ TEST(SettingsValues, PositionsFlagsAndRanges) {
         {windowCoordinate, -11, 100}, {windowCoordinate, -10, -10}, {windowCoordinate, 0, 0},
         {windowCoordinate, INT_MIN, 100}, {shownFlag, 5, 1}, {shownFlag, -1, 1}, {shownFlag, 0, 0},
         {clampVolume, 250, 100}, {clampVolume, -5, 0}, {clampVolume, 60, 60},
-        {clampRememberSkins, 1000000000, 50}, {clampRememberSkins, 0, 1}, {clampRememberSkins, 4, 4},
+        {clampRememberSkins, 1000000000, 50}, {clampRememberSkins, 0, 1}, {clampRememberSkins, 4, 4}, {clampDelayTime, 99, 10}, {clampDelayTime, -1, 0}, {clampDelayTime, 3, 3},
     };
     for (const auto& r : rows) EXPECT_EQ(r.rule(r.in), r.out) << r.in;
 }

@@ -1,0 +1,121 @@
+#include "engine/shell_registration.h"
+
+#include <string>
+
+#include "base/text.h"
+#include "engine/engine.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr std::size_t kValueChars = 1024;
+
+struct KeyRow {
+    const char* path;
+    const char* format;  // nullptr: the key is only created; "%P" stands for the exe path
+};
+
+// The two file types and the folder verbs, in the order they are written. "%P" is the
+// executable's path; "%1" is left for the shell.
+constexpr KeyRow kFileTypeKeys[] = {
+    {"Quorbel.Audio", "Quorbel Audio file"},
+    {"Quorbel.Audio\\DefaultIcon", "%P,1"},
+    {"Quorbel.Audio\\Shell", nullptr},
+    {"Quorbel.Audio\\Shell\\Open", nullptr},
+    {"Quorbel.Audio\\Shell\\Open\\command", "\"%P\" \"%1\""},
+    {"Quorbel.Audio\\Shell\\Quorbel Queue", nullptr},
+    {"Quorbel.Audio\\Shell\\Quorbel Queue\\command", "\"%P\" \"%1\" -add"},
+    {"Quorbel.Audio\\Shell\\Quorbel Play", nullptr},
+    {"Quorbel.Audio\\Shell\\Quorbel Play\\command", "\"%P\" \"%1\""},
+    {"Quorbel.Playlist", "Quorbel Playlist"},
+    {"Quorbel.Playlist\\DefaultIcon", "%P,2"},
+    {"Quorbel.Playlist\\Shell", nullptr},
+    {"Quorbel.Playlist\\Shell\\Open", nullptr},
+    {"Quorbel.Playlist\\Shell\\Open\\command", "\"%P\" \"%1\""},
+    {"Quorbel.Playlist\\Shell\\Quorbel Queue", nullptr},
+    {"Quorbel.Playlist\\Shell\\Quorbel Queue\\command", "\"%P\" \"%1\" -add"},
+    {"Quorbel.Playlist\\Shell\\Quorbel Play", nullptr},
+    {"Quorbel.Playlist\\Shell\\Quorbel Play\\command", "\"%P\" \"%1\""},
+    {"Folder\\Shell\\Quorbel Play", nullptr},
+    {"Folder\\Shell\\Quorbel Play\\command", "\"%P\" \"%1\""},
+    {"Folder\\Shell\\Quorbel Queue\\command", "\"%P\" \"%1\" -add"},
+};
+
+constexpr const char* kPlaylistExtensions[] = {"m3u", "pls"};
+
+// The verb older versions wrote: the command key first, then the verb itself.
+constexpr const char* kOldVerbKeys[] = {
+    "Quorbel.Audio\\Shell\\Enqueue in Quorbel\\command",
+    "Quorbel.Audio\\Shell\\Enqueue in Quorbel",
+    "Quorbel.Playlist\\Shell\\Enqueue in Quorbel\\command",
+    "Quorbel.Playlist\\Shell\\Enqueue in Quorbel",
+};
+
+std::string expand(const char* format, const char* exePath) {
+    std::string out;
+    for (const char* c = format; *c; ++c) {
+        if (c[0] == '%' && c[1] == 'P') {
+            out += exePath;
+            ++c;
+        } else {
+            out += *c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool safeKeyName(const char* ext) {
+    if (!ext || !*ext) return false;
+    for (const char* c = ext; *c; ++c) {
+        if (*c == '\\') return false;
+    }
+    return true;
+}
+
+int associateExtension(const RegistryOps& registry, const char* ext, const char* fileType) {
+    if (!safeKeyName(ext)) return 1;
+    std::string key = std::string(".") + ext;
+    char current[kValueChars] = "";
+    if (registry.readValue(registry.context, key.c_str(), nullptr, current, sizeof current) &&
+        current[0] && !sameNoCase(current, fileType)) {
+        // Keep the other program's type before it is replaced; without that, stop here.
+        if (!registry.writeValue(registry.context, key.c_str(), kPreviousTypeValue, current)) return 0;
+    }
+    return registry.writeValue(registry.context, key.c_str(), nullptr, fileType);
+}
+
+int registerExtensions(const RegistryOps& registry, const DecoderModule* modules, int count) {
+    int ok = 1;
+    for (int i = 0; i < count; ++i) {
+        for (const ExtensionEntry* entry = modules[i].extensions; entry; entry = entry->next) {
+            if (!associateExtension(registry, entry->ext, kAudioFileType)) ok = 0;
+        }
+    }
+    return ok;
+}
+
+int registerFileTypes(const RegistryOps& registry, const char* exePath) {
+    if (!exePath || !*exePath) return 0;
+    int ok = 1;
+    for (const KeyRow& row : kFileTypeKeys) {
+        int done = row.format ? registry.writeValue(registry.context, row.path, nullptr,
+                                                    expand(row.format, exePath).c_str())
+                              : registry.createKey(registry.context, row.path);
+        if (!done) ok = 0;
+        // The playlist extensions follow the audio type's keys, before the playlist type.
+        if (row.path == kFileTypeKeys[8].path) {
+            for (const char* ext : kPlaylistExtensions) {
+                if (!associateExtension(registry, ext, kPlaylistFileType)) ok = 0;
+            }
+        }
+    }
+    for (const char* key : kOldVerbKeys) {
+        if (!registry.deleteKey(registry.context, key)) ok = 0;
+    }
+    return ok;
+}
+
+}  // namespace quorbel
