@@ -1,5 +1,6 @@
 #include "engine/shell_registration.h"
 
+#include <iterator>
 #include <string>
 
 #include "base/text.h"
@@ -16,9 +17,10 @@ struct KeyRow {
     const char* format;  // nullptr: the key is only created; "%P" stands for the exe path
 };
 
-// The two file types and the folder verbs, in the order they are written. "%P" is the
+// The two file types and the folder verbs, in the order they are written, with the
+// playlist extensions between the audio type and the playlist type. "%P" is the
 // executable's path; "%1" is left for the shell.
-constexpr KeyRow kFileTypeKeys[] = {
+constexpr KeyRow kAudioTypeKeys[] = {
     {"Quorbel.Audio", "Quorbel Audio file"},
     {"Quorbel.Audio\\DefaultIcon", "%P,1"},
     {"Quorbel.Audio\\Shell", nullptr},
@@ -28,6 +30,8 @@ constexpr KeyRow kFileTypeKeys[] = {
     {"Quorbel.Audio\\Shell\\Quorbel Queue\\command", "\"%P\" \"%1\" -add"},
     {"Quorbel.Audio\\Shell\\Quorbel Play", nullptr},
     {"Quorbel.Audio\\Shell\\Quorbel Play\\command", "\"%P\" \"%1\""},
+};
+constexpr KeyRow kPlaylistTypeKeys[] = {
     {"Quorbel.Playlist", "Quorbel Playlist"},
     {"Quorbel.Playlist\\DefaultIcon", "%P,2"},
     {"Quorbel.Playlist\\Shell", nullptr},
@@ -65,6 +69,21 @@ std::string expand(const char* format, const char* exePath) {
     return out;
 }
 
+// An earlier registration's value is ours too, whichever of the two types it names.
+bool ourFileType(const char* type) { return sameNoCase(type, kAudioFileType) || sameNoCase(type, kPlaylistFileType); }
+
+int writeRows(const RegistryOps& registry, const KeyRow* rows, std::size_t count, const char* exePath) {
+    int ok = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const KeyRow& row = rows[i];
+        int done = row.format ? registry.writeValue(registry.context, row.path, nullptr,
+                                                    expand(row.format, exePath).c_str())
+                              : registry.createKey(registry.context, row.path);
+        if (!done) ok = 0;
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool safeKeyName(const char* ext) {
@@ -80,7 +99,7 @@ int associateExtension(const RegistryOps& registry, const char* ext, const char*
     std::string key = std::string(".") + ext;
     char current[kValueChars] = "";
     if (registry.readValue(registry.context, key.c_str(), nullptr, current, sizeof current) &&
-        current[0] && !sameNoCase(current, fileType)) {
+        current[0] && !ourFileType(current)) {
         // Keep the other program's type before it is replaced; without that, stop here.
         if (!registry.writeValue(registry.context, key.c_str(), kPreviousTypeValue, current)) return 0;
     }
@@ -99,19 +118,11 @@ int registerExtensions(const RegistryOps& registry, const DecoderModule* modules
 
 int registerFileTypes(const RegistryOps& registry, const char* exePath) {
     if (!exePath || !*exePath) return 0;
-    int ok = 1;
-    for (const KeyRow& row : kFileTypeKeys) {
-        int done = row.format ? registry.writeValue(registry.context, row.path, nullptr,
-                                                    expand(row.format, exePath).c_str())
-                              : registry.createKey(registry.context, row.path);
-        if (!done) ok = 0;
-        // The playlist extensions follow the audio type's keys, before the playlist type.
-        if (row.path == kFileTypeKeys[8].path) {
-            for (const char* ext : kPlaylistExtensions) {
-                if (!associateExtension(registry, ext, kPlaylistFileType)) ok = 0;
-            }
-        }
+    int ok = writeRows(registry, kAudioTypeKeys, std::size(kAudioTypeKeys), exePath);
+    for (const char* ext : kPlaylistExtensions) {
+        if (!associateExtension(registry, ext, kPlaylistFileType)) ok = 0;
     }
+    if (!writeRows(registry, kPlaylistTypeKeys, std::size(kPlaylistTypeKeys), exePath)) ok = 0;
     for (const char* key : kOldVerbKeys) {
         if (!registry.deleteKey(registry.context, key)) ok = 0;
     }

@@ -34,7 +34,7 @@ struct RegistryOps {
 // would name a key elsewhere below the root, is never written.
 bool safeKeyName(const char* ext);
 
-// Points "." + ext at fileType. A default that is neither empty nor already fileType is
+// Points "." + ext at fileType. A default that is neither empty nor one of our two types is
 // kept in kPreviousTypeValue first. An unsafe name is skipped and counts as done.
 int associateExtension(const RegistryOps& registry, const char* ext, const char* fileType);
 

@@ -254,6 +254,16 @@ void applyTaskbarMode(HWND player, int onTaskbar) {
     }
 }
 
+void applyOntop(HWND player, int onTop) {
+    if (!player) return;
+    // Wine links a window whose owned popup is topmost (the tooltip) in below that popup and
+    // leaves it without the topmost style; the tooltip lets go of its owner for the move.
+    HWND tip = playerWindow().tooltip;
+    if (tip) SetWindowLongPtrA(tip, GWLP_HWNDPARENT, 0);
+    SetWindowPos(player, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (tip) SetWindowLongPtrA(tip, GWLP_HWNDPARENT, LONG_PTR(player));
+}
+
 int readNumber(HWND dialog, int id, int fallback) {
     BOOL ok = FALSE;
     UINT value = GetDlgItemInt(dialog, id, &ok, FALSE);
@@ -271,10 +281,7 @@ void optionsOk(HWND dialog) {
     // 3: typed numbers outside the arrows' ranges are brought back inside
     s.RememberSkins = clampRememberSkins(readNumber(dialog, IDC_OPT_SKIN_COUNT, s.RememberSkins));
     s.DelayTime = clampDelayTime(readNumber(dialog, IDC_OPT_TRACK_DELAY, s.DelayTime));
-    if (player) {
-        SetWindowPos(player, s.Ontop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    applyOntop(player, s.Ontop);
     // 4
     SkinSelection& skin = skinSelection();
     GetDlgItemTextA(dialog, IDC_OPT_SKIN_PATH, skin.skinPath, kPathChars);

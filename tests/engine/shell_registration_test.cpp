@@ -129,6 +129,24 @@ TEST(ShellRegistration, AnotherProgramsTypeIsKeptOnceAndNeverOurOwn) {
     }
 }
 
+TEST(ShellRegistration, OurOwnTypesAreNeverKeptAsAnotherProgramsType) {
+    // Whatever an earlier registration left as the default, ours is not worth keeping.
+    struct Row {
+        const char* before;
+        const char* kept;
+    } rows[] = {{"Quorbel.Audio", "<none>"}, {"quorbel.playlist", "<none>"}, {"", "<none>"},
+                {"OtherPlayer.m3u", "OtherPlayer.m3u"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.before);
+        MemoryRegistry reg;
+        reg.values[".m3u"][""] = r.before;
+        RegistryOps ops = reg.ops();
+        ASSERT_EQ(associateExtension(ops, "m3u", kPlaylistFileType), 1);
+        EXPECT_EQ(reg.value(".m3u"), kPlaylistFileType);
+        EXPECT_EQ(reg.value(".m3u", kPreviousTypeValue), r.kept);
+    }
+}
+
 TEST(ShellRegistration, ARefusedStepIsReportedAndWhatWasWrittenStaysConsistent) {
     MemoryRegistry probe;
     probe.values[".m3u"][""] = "OtherPlayer.m3u";
