@@ -18,6 +18,7 @@
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
 #include "engine/shell_registration_win.h"
+#include "player/player_commands_win.h"
 #include "player/player_window_win.h"
 #include "player/skin.h"
 #include "player/skin_defs.h"
@@ -33,7 +34,10 @@ namespace {
 
 // ---- shared -------------------------------------------------------------------------
 
+// Each modal loop here holds a NestedLoopScope: an end of playback that destroys the
+// player meanwhile waits for it to return.
 void standardMessage(HWND owner, const char* text, const char* caption, UINT icon) {
+    NestedLoopScope nested;
     MessageBoxA(owner, text, caption, MB_OK | icon);
 }
 DialogMessageFn gShowMessage = standardMessage;
@@ -330,7 +334,10 @@ void browseSkin(HWND dialog) {
     open.nMaxFile = kPathChars;
     open.lpstrInitialDir = folder[0] ? folder : nullptr;
     open.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&open)) return;
+    {
+        NestedLoopScope nested;
+        if (!GetOpenFileNameA(&open)) return;
+    }
     SetDlgItemTextA(dialog, IDC_OPT_SKIN_PATH, path);
     CheckDlgButton(dialog, IDC_OPT_USE_SKIN, BST_CHECKED);
     gSkinBrowsed = 1;
@@ -402,10 +409,12 @@ const AboutAnimation& aboutAnimation() { return gAbout; }
 
 void showAboutDialog() {
     gAbout = {kStartAngle, kStartSpeedHundredths};
+    NestedLoopScope nested;
     DialogBoxParamA(instance(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, aboutProc, 0);
 }
 
 void showOpenUrlDialog(HWND player) {
+    NestedLoopScope nested;
     DialogBoxParamA(instance(), MAKEINTRESOURCEA(IDD_OPEN_URL), player, openUrlProc, 0);
 }
 

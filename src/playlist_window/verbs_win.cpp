@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "engine/mixer_volume.h"
+#include "player/dialogs_win.h"
 #include "player/player_commands_win.h"
 #include "player/player_window_win.h"
 #include "playlist/add_files.h"
@@ -47,6 +48,7 @@ void connectVerbs() {
     e.chooseSavePath = chooseSavePlaylistPath;
     e.chooseFolder = chooseFolder;
     e.addFolder = addFolder;
+    e.about = showAboutDialog;
     setVerbEnvironment(&e);
     static constexpr PlayerVerbLink kLink{.run = runByName};
     setPlayerVerbLink(&kLink);
