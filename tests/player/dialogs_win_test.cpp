@@ -185,6 +185,33 @@ std::set<int> iconYs() {
     return ys;
 }
 
+// Icon 110 as a 32 x 32 icon control draws it over the dialog's face colour.
+Image iconOverFace() {
+    Image out;
+    out.width = out.height = 32;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, dib);
+    RECT all{0, 0, 32, 32};
+    FillRect(mem, &all, GetSysColorBrush(COLOR_BTNFACE));
+    HICON icon = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_QUORBEL), IMAGE_ICON, 32, 32, 0));
+    DrawIconEx(mem, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    out.px.assign(static_cast<std::uint32_t*>(bits), static_cast<std::uint32_t*>(bits) + 32 * 32);
+    for (auto& p : out.px) p &= 0xFFFFFF;
+    DestroyIcon(icon);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
 POINT iconAt(HWND dialog) {
     RECT r;
     GetWindowRect(GetDlgItem(dialog, IDC_ABOUT_ICON), &r);
@@ -211,6 +238,8 @@ TEST_F(DialogTest, AboutBoxShowsItsTextsAnimatesAndTheUpperArrowStopsIt) {
         LONG_PTR exStyle = 0;
         std::string texts[3];
         std::vector<POINT> moving, stopped, restarted;
+        std::vector<Image> strips;
+        Image icon;
         int speedAfterOne = -1, speedAtZero = -1;
     } seen;
     std::thread driver([&] {
@@ -224,7 +253,15 @@ TEST_F(DialogTest, AboutBoxShowsItsTextsAnimatesAndTheUpperArrowStopsIt) {
             seen.texts[1] = windowText(GetDlgItem(d, IDC_ABOUT_TEXT));
             SendMessageA(GetDlgItem(d, IDC_ABOUT_SHOW_HISTORY), BM_CLICK, 0, 0);
             seen.texts[2] = windowText(GetDlgItem(d, IDC_ABOUT_TEXT));
-            for (int i = 0; i < 10; ++i, Sleep(100)) seen.moving.push_back(iconAt(d));
+            RECT strip;  // the left edge the icon swings along, in screen coordinates
+            GetWindowRect(d, &strip);
+            POINT origin{0, 0};
+            ClientToScreen(d, &origin);
+            strip = {origin.x + 9, origin.y, origin.x + 41, strip.bottom};
+            for (int i = 0; i < 10; ++i, Sleep(100)) {
+                seen.moving.push_back(iconAt(d));
+                seen.strips.push_back(grabScreen(strip));
+            }
             pressArrow(d, true);
             seen.speedAfterOne = aboutAnimation().speedHundredths;
             for (int i = 1; i < 10; ++i) pressArrow(d, true);
@@ -232,6 +269,9 @@ TEST_F(DialogTest, AboutBoxShowsItsTextsAnimatesAndTheUpperArrowStopsIt) {
             pressArrow(d, true);  // never below 0
             Sleep(100);
             for (int i = 0; i < 2; ++i, Sleep(300)) seen.stopped.push_back(iconAt(d));
+            RECT at;
+            GetWindowRect(GetDlgItem(d, IDC_ABOUT_ICON), &at);
+            seen.icon = grabScreen(at);
             for (int i = 0; i < 5; ++i) pressArrow(d, false);
             for (int i = 0; i < 10; ++i, Sleep(100)) seen.restarted.push_back(iconAt(d));
             PostMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
@@ -265,6 +305,12 @@ TEST_F(DialogTest, AboutBoxShowsItsTextsAnimatesAndTheUpperArrowStopsIt) {
     ASSERT_EQ(seen.stopped.size(), 2u);
     EXPECT_EQ(seen.stopped[0].y, seen.stopped[1].y) << "speed 0 stops the icon";
     EXPECT_GT(distinct(seen.restarted), 2u) << "the lower arrow starts it again";
+    std::set<std::vector<std::uint32_t>> strips;
+    for (const Image& i : seen.strips) strips.insert(i.px);
+    EXPECT_GT(strips.size(), 1u) << "the screen shows the icon moving";
+    const Image want = iconOverFace();
+    EXPECT_GT(std::set<std::uint32_t>(want.px.begin(), want.px.end()).size(), 10u) << "the icon has a picture";
+    EXPECT_EQ(seen.icon.px, want.px) << "icon 110 over the dialog's face";
     EXPECT_EQ(FindWindowA(kDialogClass, "About Quorbel 220"), nullptr);
 }
 
@@ -488,6 +534,60 @@ TEST_F(DialogTest, InternalVolumeSetsTheSliderTo100) {
     SendMessageA(d, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(settings().Mode, kMixerInternal);
     EXPECT_EQ(volumePercent(), 100);
+}
+
+std::string skinFile(const char* name) { return fixtures() + "\\skins\\" + name + "\\skin.ini"; }
+
+// The open-file dialog "Open" owns, driven from another thread: a name typed, then OK.
+void browseFor(HWND options, const std::string& path) {
+    std::thread driver([&] {
+        HWND open = waitForDialog("Open");
+        if (!open) return;
+        HWND name = GetDlgItem(open, 1148);  // the file name box of the explorer-style dialog
+        if (!name) name = GetDlgItem(open, 1152);
+        SendMessageA(name, WM_SETTEXT, 0, LPARAM(path.c_str()));
+        PostMessageA(GetDlgItem(open, IDOK), BM_CLICK, 0, 0);
+    });
+    SendDlgItemMessageA(options, IDC_OPT_BROWSE_SKIN, BM_CLICK, 0, 0);  // returns once it closed
+    driver.join();
+}
+
+TEST_F(DialogTest, PlayerBoxAndABrowsedSkinChangeTheSkinOnOk) {
+    const std::string complete = skinFile("complete"), provenance = skinFile("provenance");
+    ASSERT_EQ(loadPlayerSkin(provenance.c_str()), 1);
+    const Image provenanceFace = pixelsOf(playerSkin().upBitmap.get());
+    // A file skin in use, then "Player" unchecked with the path left as it is.
+    std::snprintf(skinSelection().skinPath, kPathChars, "%s", complete.c_str());
+    skinSelection().useDefaultSkin = 0;
+    ASSERT_EQ(loadPlayerSkin(complete.c_str()), 1);
+    applySkinChange(player.hwnd);
+    settle(player.hwnd);
+    HWND d = openOptions();
+    EXPECT_EQ(IsDlgButtonChecked(d, IDC_OPT_USE_SKIN), UINT(BST_CHECKED));
+    SendDlgItemMessageA(d, IDC_OPT_USE_SKIN, BM_CLICK, 0, 0);
+    SendMessageA(d, WM_COMMAND, IDOK, 0);
+    settle(player.hwnd);
+    EXPECT_EQ(skinSelection().useDefaultSkin, 1);
+    EXPECT_STREQ(skinSelection().skinPath, complete.c_str());
+    SkinPixels builtIn;
+    EXPECT_TRUE(windowShows(player.hwnd, predict(builtIn, Expected{}), builtIn.key)) << "the built-in skin";
+
+    // Back on the file skin; then a browsed file with "Player" already checked is loaded.
+    skinSelection().useDefaultSkin = 0;
+    ASSERT_EQ(switchPlayerSkin(), 1);
+    applySkinChange(player.hwnd);
+    d = openOptions();
+    EXPECT_EQ(IsDlgButtonChecked(d, IDC_OPT_USE_SKIN), UINT(BST_CHECKED));
+    browseFor(d, provenance);
+    char field[MAX_PATH] = "";
+    GetDlgItemTextA(d, IDC_OPT_SKIN_PATH, field, MAX_PATH);
+    EXPECT_STREQ(field, provenance.c_str());
+    SendMessageA(d, WM_COMMAND, IDOK, 0);
+    settle(player.hwnd);
+    EXPECT_STREQ(skinSelection().skinPath, provenance.c_str());
+    EXPECT_EQ(skinSelection().useDefaultSkin, 0);
+    EXPECT_EQ(pixelsOf(playerSkin().upBitmap.get()).px, provenanceFace.px) << "the browsed skin is loaded";
+    loadDefaultSkin();
 }
 
 // ---- file types ---------------------------------------------------------------------
