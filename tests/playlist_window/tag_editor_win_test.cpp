@@ -15,6 +15,7 @@
 #include "playlist/playlist_fakes.h"
 #include "playlist_window/context_menus_win.h"
 #include "playlist_window/interface_window_win.h"
+#include "tags/ogg_test_util.h"
 #include "tags/tag_dispatch.h"
 #include "tags/tag_edit.h"
 #include "tags/tag_test_util.h"
@@ -112,6 +113,14 @@ struct EditorRig : PlaylistRig {
         std::filesystem::remove_all(folder, ignored);
     }
     TrackRecord* row(int i) const { return view.rows.at(static_cast<size_t>(i)); }
+    // A file of these bytes appended as the last row; its index.
+    int add(const std::string& name, const Bytes& bytes) {
+        std::ofstream((folder / name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        addFile(pl, (folder / name).string().c_str(), nullptr);
+        selected.push_back(false);
+        return static_cast<int>(view.rows.size()) - 1;
+    }
     void select(std::initializer_list<int> rows) {
         for (int r : rows) selected[static_cast<size_t>(r)] = true;
     }
@@ -401,6 +410,33 @@ TEST(TagEditor, AFailedWriteIsReportedOnceAndRetriedAtTheNextCommit) {
     EXPECT_TRUE(Boxes::shown.empty());
     EXPECT_STREQ(rig.onDisk(0)->title, "Held");
     EXPECT_STREQ(rig.onDisk(1)->title, "Other");
+}
+
+// An Ogg row: written as Vorbis comments with PreferNativeOGGtags on; with it off the file
+// is left as it is and the record stays dirty, which is not reported as a failure.
+TEST(TagEditor, OggTitleWithAndWithoutNativeComments) {
+    const Bytes ogg = fixtureBytes("rename", "tone.ogg");
+    ASSERT_FALSE(ogg.empty());
+    for (int native : {1, 0}) {
+        SCOPED_TRACE(native);
+        EditorRig rig(0);
+        settings().PreferNativeOGGtags = native;
+        int row = rig.add("x.ogg", ogg);
+        rig.select({row});
+        startTagEdit(row, kColumnTitle);
+        ASSERT_TRUE(tagEditorOpen());
+        EditorRig::type("Edited");
+        commitTagEdit();
+        EXPECT_TRUE(Boxes::shown.empty());
+        if (native) {
+            EXPECT_EQ(rig.row(row)->tagDirty, 0);
+            EXPECT_STREQ(rig.onDisk(row)->title, "Edited");
+            EXPECT_EQ(checkedPages(rig.bytes(row)).size(), checkedPages(ogg).size());
+        } else {
+            EXPECT_EQ(rig.row(row)->tagDirty, 1);
+            EXPECT_EQ(rig.bytes(row), ogg);
+        }
+    }
 }
 
 }  // namespace
