@@ -501,7 +501,9 @@ void setActive(Playlist* pl, TrackRecord* r) {
     if (pl->active && pl->active->detached) destroyTrack(pl->active);
     pl->active = r;
     pl->view->titleChanged(pl->view->view, r);
-    if (r && settings().ReadSelID3tag == 1) {
+    // An Ogg record is read again each time (its comments leave tagSource unread); a dirty
+    // one holds edits its file does not have yet, which the read would undo.
+    if (r && settings().ReadSelID3tag == 1 && !r->tagDirty) {
         const std::string before = r->title ? r->title : "";
         readTrackTags(r);
         // The title display was drawn from what the record held before the read.

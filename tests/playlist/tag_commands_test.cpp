@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "playlist_fakes.h"
 #include "tags/fake_files.h"
 #include "tags/id3v2.h"
+#include "tags/ogg_test_util.h"
 #include "tags/tag_dispatch.h"
 #include "tags/tag_test_util.h"
 
@@ -146,6 +150,33 @@ TEST(NumberTracks, OneTwoThreeAndTheEightBitWrap) {
     TrackPtr back = newTrack("t4.mp3");
     readTrackTags(back.get(), fs);
     EXPECT_EQ(back->trackNumber, 5);
+}
+
+// An edit not yet written (an Ogg file with PreferNativeOGGtags off stays dirty, and so
+// does a failed write) survives the read of the record when it becomes active again.
+TEST(SetActive, ADirtyRecordIsNotReadOverItsEdits) {
+    quietSettings();
+    settings().ReadSelID3tag = 1;
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() /
+                   ("quorbel-dirty-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir);
+    Bytes ogg = fixtureBytes("ogg", "oggenc-c.ogg");
+    ASSERT_FALSE(ogg.empty());
+    std::ofstream(dir / "song.ogg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
+    PlaylistRig rig;
+    addFile(rig.pl, (dir / "song.ogg").string().c_str(), nullptr);
+    addFile(rig.pl, (dir / "other.mp3").string().c_str(), nullptr);
+    TrackRecord* song = rig.pl->head;
+    setActive(rig.pl, song);
+    ASSERT_STREQ(song->title, "Song");
+    setTitle(song, "Edited");
+    setActive(rig.pl, song->next);
+    setActive(rig.pl, song);
+    EXPECT_STREQ(song->title, "Edited");
+    EXPECT_EQ(song->tagDirty, 1);
+    fs::remove_all(dir);
 }
 
 }  // namespace
