@@ -6,7 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export FIXTURES=${1:?usage: make-fixtures.sh DIR}
 mkdir -p "$FIXTURES"
-stamp=$(cat "$top"/tests/fixtures/* "$0" "$top"/tools/make_playlist_skin.py "$top"/tools/skin_font.py 2>/dev/null |
+stamp=$(cat "$top"/tests/fixtures/* "$0" "$top"/tools/make_playlist_skin.py "$top"/tools/skin_font.py \
+  "$top"/tools/pixel_image.py 2>/dev/null |
   sha256sum | cut -c1-16)
 [ "$(cat "$FIXTURES/.stamp" 2>/dev/null)" = "$stamp" ] && { echo "[fixtures] up to date"; exit 0; }
 # Start from an empty folder: a script run over its own earlier output need not give the same files.

@@ -9,11 +9,11 @@ writes the same bytes. Usage:
   make_playlist_skin.py --bitmaps OUTDIR      the bitmaps alone, as files (for tests)
 """
 import os
-import struct
 import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pixel_image  # noqa: E402
 import skin_font  # noqa: E402
 
 MAGENTA = (255, 0, 255)  # the mask colour: only where the window is cut
@@ -45,28 +45,7 @@ TEXT = (0xFC, 0xFE, 0x9C)
 CORNER = 5  # radius of Playlist.bmp's rounded corners
 
 
-class Image:
-    def __init__(self, w, h, colour):
-        self.w, self.h = w, h
-        self.px = [[colour] * w for _ in range(h)]
-
-    def set(self, x, y, c):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            self.px[y][x] = c
-
-    def fill(self, x, y, w, h, c):
-        for yy in range(y, y + h):
-            for xx in range(x, x + w):
-                self.set(xx, yy, c)
-
-    def bevel(self, x, y, w, h, light, dark):
-        for xx in range(x, x + w):
-            self.set(xx, y, light)
-            self.set(xx, y + h - 1, dark)
-        for yy in range(y, y + h):
-            self.set(x, yy, light)
-            self.set(x + w - 1, yy, dark)
-
+class Image(pixel_image.Image):
     def text(self, x, y, text, c):
         for i, ch in enumerate(text):
             rows = skin_font.BASE[ch].split()
@@ -79,43 +58,6 @@ class Image:
         for yy in range(other.h):
             for xx in range(other.w):
                 self.set(x + xx, y + yy, other.px[yy][xx])
-
-    def bmp(self, bits):
-        """Bottom-up BI_RGB with a 40-byte header; 1, 4 and 8 bits get a palette of the
-        image's own colours, in order of first use."""
-        if bits == 24:
-            palette, stride = [], (self.w * 3 + 3) & ~3
-        else:
-            palette = []
-            for row in self.px:
-                for c in row:
-                    if c not in palette:
-                        palette.append(c)
-            assert len(palette) <= 1 << bits, (bits, len(palette))
-            stride = ((self.w * bits + 31) // 32) * 4
-        rows = []
-        for y in range(self.h - 1, -1, -1):
-            if bits == 24:
-                row = b"".join(bytes((b, g, r)) for r, g, b in self.px[y])
-            else:
-                value, filled, out = 0, 0, bytearray()
-                for c in self.px[y]:
-                    value = value << bits | palette.index(c)
-                    filled += bits
-                    if filled == 8:
-                        out.append(value)
-                        value, filled = 0, 0
-                if filled:
-                    out.append(value << (8 - filled))
-                row = bytes(out)
-            rows.append(row + bytes(stride - len(row)))
-        data = b"".join(rows)
-        colours = len(palette)
-        table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
-        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, bits, 0, len(data), 2835, 2835, colours, 0)
-        offset = 14 + len(info) + len(table)
-        head = b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset)
-        return head + info + table + data
 
 
 def blend(a, b, t):

@@ -12,6 +12,7 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pixel_image  # noqa: E402
 import skin_font  # noqa: E402
 
 W, H = 261, 181
@@ -79,48 +80,9 @@ def inside(x, y):
     return _rounded(x, y, 0, 0, BODY_RIGHT, H, CORNER) or _rounded(x, y, TAB[0] - 4, TAB[1], TAB[2], TAB[3], 2)
 
 
-class Image:
-    def __init__(self, w, h, colour):
-        self.w, self.h = w, h
-        self.px = [[colour] * w for _ in range(h)]
-
-    def set(self, x, y, c):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            self.px[y][x] = c
-
-    def fill(self, x, y, w, h, c):
-        for yy in range(y, y + h):
-            for xx in range(x, x + w):
-                self.set(xx, yy, c)
-
-    def bevel(self, x, y, w, h, light, dark):
-        for xx in range(x, x + w):
-            self.set(xx, y, light)
-            self.set(xx, y + h - 1, dark)
-        for yy in range(y, y + h):
-            self.set(x, yy, light)
-            self.set(x + w - 1, yy, dark)
-
-    def bits(self, x, y, rows, c):
-        for dy, row in enumerate(rows):
-            for dx, ink in enumerate(row):
-                if ink:
-                    self.set(x + dx, y + dy, c)
-
+class Image(pixel_image.Image):
     def label(self, x, y, text, c):
         self.bits(x, y, skin_font.label_rows(text), c)
-
-    def bmp(self):
-        """24-bit bottom-up BI_RGB with a 40-byte header."""
-        stride = (self.w * 3 + 3) & ~3
-        rows = []
-        for y in range(self.h - 1, -1, -1):
-            row = b"".join(bytes((b, g, r)) for r, g, b in self.px[y])
-            rows.append(row + bytes(stride - len(row)))
-        data = b"".join(rows)
-        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-        head = b"BM" + struct.pack("<IHHI", 14 + len(info) + len(data), 0, 0, 14 + len(info))
-        return head + info + data
 
 
 def blend(a, b, t):
