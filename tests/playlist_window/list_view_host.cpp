@@ -231,6 +231,11 @@ void onMoved(InterfaceWindow* w, const RECT&, int sized) {
     SetWindowPos(gList->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
 }
 
+// F2 also dumps the state when the window itself has the focus.
+void onWindowKey(InterfaceWindow*, int key, int, int, int) {
+    if (key == kStateKey) writeState();
+}
+
 void onClose(InterfaceWindow* w) {
     DestroyWindow(w->hwnd);
 }
@@ -435,6 +440,7 @@ int main(int argc, char** argv) {
     gWindow->onMoved = onMoved;
     gWindow->onPaintWindow = onPaintWindow;
     gWindow->onClose = onClose;
+    gWindow->onKey = onWindowKey;
     gWindow->onDestroy = onDestroy;
     HWND hwnd = createInterfaceWindow(gWindow, RECT{x, y, x + w, y + h});
     if (!hwnd || !gList) return 2;
