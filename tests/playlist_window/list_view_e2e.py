@@ -15,8 +15,6 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 import make_playlist_skin as skin  # noqa: E402
 
 WIN_X, WIN_Y, WIN_W, WIN_H = 40, 40, 640, 420
-BORDERS = (8, 8, 32, 8)  # Playlist_ListBorders of the built-in Skin.def
-LIST_X, LIST_Y = WIN_X + BORDERS[0], WIN_Y + BORDERS[1]
 
 IMAGES = {name: img for name, img, _ in skin.bitmaps()}
 
@@ -109,7 +107,7 @@ def read_state(path):
     for k in ("rowHeight", "pageRows", "rowCount", "topRow", "scrollX", "totalWidth", "focusRow", "anchorRow",
               "mode", "hasFocus", "hbarShown", "vbarShown"):
         s[k] = int(out[k])
-    for k in ("clientRect", "headerRect", "listRect", "hbarRect", "htrackRect", "vbarRect", "vtrackRect"):
+    for k in ("screen", "inWindow", "clientRect", "headerRect", "listRect", "hbarRect", "htrackRect", "vbarRect", "vtrackRect"):
         s[k] = tuple(int(v) for v in out[k].split(","))
     s["selected"] = [int(v) for v in out["selected"].split(",")] if out["selected"] else []
     for k in ("widths", "order", "hidden", "align"):
@@ -272,6 +270,9 @@ class ListViewE2E(unittest.TestCase):
         time.sleep(0.5)
         self.mark = 0
         self.body_click()
+        s = self.state()
+        self.origin = s["screen"]
+        self.assertEqual((s["screen"][0] - s["inWindow"][0], s["screen"][1] - s["inWindow"][1]), (WIN_X, WIN_Y))
 
     def body_click(self):
         """A click on the window's body above the list: keys then reach the window."""
@@ -284,15 +285,20 @@ class ListViewE2E(unittest.TestCase):
 
     def move(self, x, y):
         """Control coordinates."""
-        self.xdo("mousemove", LIST_X + x, LIST_Y + y)
+        self.xdo("mousemove", self.origin[0] + x, self.origin[1] + y)
 
     def click(self, x, y, mods=(), button=1):
+        time.sleep(0.55)  # never the second half of a double click
         self.move(x, y)
         for m in mods:
             self.xdo("keydown", m)
         self.xdo("click", button)
         for m in reversed(mods):
             self.xdo("keyup", m)
+
+    def press(self):
+        time.sleep(0.55)  # never the second half of a double click
+        self.xdo("mousedown", 1)
 
     def key(self, *keys):
         for k in keys:
@@ -315,7 +321,9 @@ class ListViewE2E(unittest.TestCase):
     def calls(self):
         """The callbacks since the last call of this, without the dump markers."""
         all_ = self.calls_all()
-        new = [c for c in all_[self.mark:] if c not in ("state", "ready")]
+        # The modifier keys themselves (shift, ctrl, alt) go to onKey as any other key does.
+        new = [c for c in all_[self.mark:]
+               if c not in ("state", "ready") and not c.startswith(("key 16 ", "key 17 ", "key 18 "))]
         self.mark = len(all_)
         return new
 
@@ -327,7 +335,7 @@ class ListViewE2E(unittest.TestCase):
     def compare(self, s, name, pressed_column=None):
         canvas, texts = predict(s, pressed_column)
         cw, ch = s["clientRect"][2], s["clientRect"][3]
-        shot = grab(LIST_X, LIST_Y, cw, ch, name)
+        shot = grab(s["screen"][0], s["screen"][1], cw, ch, name)
         mask = [[False] * cw for _ in range(ch)]
         for t in texts:
             l, tp, r, b = t[0]
@@ -343,7 +351,7 @@ class ListViewE2E(unittest.TestCase):
                     continue
                 want = canvas.px[yy][xx]
                 if want is None:  # the owner's: the window background continues
-                    want = back.px[yy + BORDERS[1]][xx + BORDERS[0]]
+                    want = back.px[yy + s["inWindow"][1]][xx + s["inWindow"][0]]
                 if tuple(shot[yy][xx]) != tuple(want):
                     bad.append((xx, yy, shot[yy][xx], want))
         self.assertEqual(bad[:5], [], "%d pixels differ in %s" % (len(bad), name))
@@ -362,9 +370,14 @@ class ListViewE2E(unittest.TestCase):
             if not text or r - l < 8:
                 self.assertEqual(ink, [], "ink in an empty cell %s of %s" % ((l, tp, r, b), name))
                 continue
+            whole = (cl, ct, cr, cb) == (l, tp, r, b)
+            if not whole and not ink:
+                continue  # only part of the cell is in view: its text may lie outside
             self.assertTrue(ink, "no ink for %r in %s" % (text, name))
             xs = [p[0] for p in ink]
-            if align == 2:
+            if not whole:
+                pass
+            elif align == 2:
                 if max(xs) < cr - 1 and r - 5 - 1 - max(xs) > 2 and r - l > 40:
                     self.fail("right-aligned %r ends at %d, expected near %d" % (text, max(xs), r - 6))
             elif align == 0 and l >= clip[0]:
@@ -406,8 +419,8 @@ class ListViewE2E(unittest.TestCase):
         self.assertEqual(s["selected"], [2, 3, 4, 5, 7, 8, 9])
         self.assertEqual(s["hasFocus"], 1)
         self.compare(s, "list_runs_focus")
-        # Without the keyboard focus the frame goes: the window's body takes the focus.
-        self.body_click()
+        # Without the keyboard focus the frame goes (F3: the window takes the focus).
+        self.key("F3")
         s = self.state()
         self.assertEqual(s["hasFocus"], 0)
         self.compare(s, "list_runs_no_focus")
@@ -438,7 +451,7 @@ class ListViewE2E(unittest.TestCase):
         # A drag needs more than 4 pixels on a selected focus row.
         y = self.row_y(s, 8)
         self.move(100, y)
-        self.xdo("mousedown", 1)
+        self.press()
         self.move(104, y)
         self.assertEqual(self.calls(), [])
         self.move(105, y)
@@ -447,7 +460,7 @@ class ListViewE2E(unittest.TestCase):
         # Pressed on the selected focus row, released outside the control, then back with no
         # button held: nothing drags.
         self.move(100, self.row_y(s, 8))
-        self.xdo("mousedown", 1)
+        self.press()
         self.xdo("mousemove", WIN_X + WIN_W + 30, WIN_Y + 30)
         self.xdo("mouseup", 1)
         self.move(150, self.row_y(s, 5))
@@ -475,7 +488,7 @@ class ListViewE2E(unittest.TestCase):
         # Held: pages until the tracker is under the cursor, nothing after the release.
         py = v[3] - 30
         self.move(x, py)
-        self.xdo("mousedown", 1)
+        self.press()
         time.sleep(2.5)
         self.xdo("mouseup", 1)
         s = self.state()
@@ -493,7 +506,7 @@ class ListViewE2E(unittest.TestCase):
         t = s["vtrackRect"]
         gx, gy = t[0] + 3, t[1] + 2
         self.move(gx, gy)
-        self.xdo("mousedown", 1)
+        self.press()
         self.move(gx, gy - 20)
         self.xdo("mouseup", 1)
         s2 = self.state()
@@ -506,7 +519,7 @@ class ListViewE2E(unittest.TestCase):
         h = s2["htrackRect"]
         hx, hy = h[0] + 2, h[1] + 3
         self.move(hx, hy)
-        self.xdo("mousedown", 1)
+        self.press()
         self.move(hx + 60, hy)
         self.xdo("mouseup", 1)
         s3 = self.state()
@@ -534,7 +547,7 @@ class ListViewE2E(unittest.TestCase):
         self.assertEqual(self.calls(), ["header 1"])
         # Dragged right past the next column: reordered, no header click.
         self.move(title[1] + 40, 5)
-        self.xdo("mousedown", 1)
+        self.press()
         for dx in (20, 60, 100, 140):
             self.move(title[1] + 40 + dx, 5)
         self.xdo("mouseup", 1)
@@ -551,20 +564,20 @@ class ListViewE2E(unittest.TestCase):
         self.assertEqual(self.calls(), ["columns"])
         # A divider drag resizes, and within 8 px of the left edge hides (width 100).
         self.move(artist[2], 5)
-        self.xdo("mousedown", 1)
+        self.press()
         self.move(artist[2] - 30, 5)
         self.xdo("mouseup", 1)
         s = self.state()
         self.assertEqual(s["widths"][2], 120 - 30)
         self.move(artist[2] - 30, 5)
-        self.xdo("mousedown", 1)
+        self.press()
         self.move(artist[1] + 5, 5)
         self.xdo("mouseup", 1)
         s = self.state()
         self.assertEqual((s["hidden"][2], s["widths"][2]), (1, 100))
         # The no-hide first column stops at 8.
         self.move(spans(s)[0][2], 5)
-        self.xdo("mousedown", 1)
+        self.press()
         self.move(1, 5)
         self.xdo("mouseup", 1)
         s = self.state()

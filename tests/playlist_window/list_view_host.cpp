@@ -3,7 +3,7 @@
 // end-to-end script can drive the control with xdotool and read what it did.
 //   --rows N           rows to show (default 60)
 //   --log FILE         every callback, one line each
-//   --state FILE       F2 writes the control's state here
+//   --state FILE       F2 writes the control's state here (F3 moves the focus to the window)
 //   --widths a,b,...   column widths given to addColumn (as a settings file would)
 //   --order a,b,...    display order given to setDisplayOrder
 //   --size WxH, --pos X,Y   the window's rectangle
@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kColumns = 11;
 constexpr int kStateKey = VK_F2;
+constexpr int kUnfocusKey = VK_F3;  // the window takes the keyboard focus from the list
 const char* const kHeadings[kColumns] = {"#",       "Title", "Artist", "Album",    "Year",    "Track",
                                          "Comment", "Genre", "Path",   "Filename", "Length"};
 const int kDefaultWidths[kColumns] = {24, 150, 120, 120, 50, 50, 70, 100, 100, 100, 60};
@@ -130,6 +131,10 @@ void writeState() {
     std::fprintf(f, "rowCount=%d\ntopRow=%d\nscrollX=%d\ntotalWidth=%d\nfocusRow=%d\nanchorRow=%d\nmode=%d\n",
                  lv->rowCount, lv->topRow, lv->scrollX, lv->totalWidth, lv->focusRow, lv->anchorRow, lv->mode);
     std::fprintf(f, "hasFocus=%d\nhbarShown=%d\nvbarShown=%d\n", lv->hasFocus, lv->hbarShown, lv->vbarShown);
+    POINT screen{0, 0}, inWindow{0, 0};
+    ClientToScreen(lv->hwnd, &screen);
+    MapWindowPoints(lv->hwnd, gWindow->hwnd, &inWindow, 1);
+    std::fprintf(f, "screen=%ld,%ld\ninWindow=%ld,%ld\n", screen.x, screen.y, inWindow.x, inWindow.y);
     std::fprintf(f, "selected=");
     for (int i = 0, first = 1; i < lv->rowCount; ++i)
         if (lv->rows[i].state & ROW_SELECTED) std::fprintf(f, first ? "%d" : ",%d", i), first = 0;
@@ -175,6 +180,10 @@ void writeState() {
 void onListKey(ListView*, int key, int alt, int ctrl, int shift) {
     if (key == kStateKey) {
         writeState();
+        return;
+    }
+    if (key == kUnfocusKey) {
+        SetFocus(gWindow->hwnd);
         return;
     }
     logLine("key %d %d %d %d", key, alt, ctrl, shift);
