@@ -352,8 +352,9 @@ void resetSys() {
     ListView_SetItemState(gSys, last, LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
+// Writes to out, or to the standard output for "-".
 int runBench(const char* out) {
-    std::FILE* f = std::fopen(out, "w");
+    std::FILE* f = std::strcmp(out, "-") == 0 ? stdout : std::fopen(out, "w");
     if (!f) return 1;
     constexpr int kRuns = 50;
     constexpr int kBenchRows = 100000;
@@ -414,7 +415,8 @@ int runBench(const char* out) {
                      spage.worst());
         std::fprintf(f, "SysListView32 select all: median %.2f ms, worst %.2f ms\n", sall.median(), sall.worst());
     }
-    std::fclose(f);
+    if (f != stdout) std::fclose(f);
+    else std::fflush(f);
     return 0;
 }
 
@@ -439,6 +441,9 @@ int main(int argc, char** argv) {
         else if (a == "--pos") std::sscanf(v, "%d,%d", &x, &y);
         else if (a == "--bench") bench = v;
     }
+#ifdef QUORBEL_LIST_BENCH
+    if (!bench) bench = "-";
+#endif
     if (bench) gBenchTexts = true;
     loadBuiltInPlaylistSkin();
     registerInterfaceClass();
