@@ -55,6 +55,9 @@ struct EngineState {
     OutputModule* currentOutput;
     int outputOpen;     // 1 while currentOutput is open
     int outputPaused;   // 1 while setPause(1) is in force on the open output
+    int outputLost;     // 1 while the open output's device is gone and being looked for
+    uint32_t lostSinceMs;   // tick count when the loss was noticed (or the pause ended)
+    uint32_t nextRetryMs;   // tick count of the next reopen attempt
     StreamInfo openFormat;  // sampleRate, stereo, sixteenBit the output was opened with
     EqualiserStage stage;
     int volume;         // last ENGCMD_SET_VOLUME, given to every output opened

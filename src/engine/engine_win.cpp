@@ -16,6 +16,8 @@ namespace quorbel {
 namespace {
 
 constexpr DWORD kWakeCeilingMs = 1000;   // longest sleep on an output's wake event
+constexpr DWORD kReopenEveryMs = 1000;   // attempts to find a device after a loss
+constexpr DWORD kGiveUpAfterMs = 10000;  // without any device this long, the track stops
 constexpr DWORD kQuitGraceMs = 1000;     // how long destroyEngine waits for the thread
 constexpr DWORD kForcedExitCode = 1;     // exit code of a thread ended forcibly
 
@@ -50,6 +52,7 @@ void closeAttachedDecoder(EngineState& e) {
 void closeOutput(EngineState& e) {
     e.outputOpen = 0;
     e.outputPaused = 0;
+    e.outputLost = 0;
     e.currentOutput->close(e.currentOutput);
 }
 
@@ -57,9 +60,8 @@ bool sameFormat(const StreamInfo& a, const StreamInfo& b) {
     return a.sampleRate == b.sampleRate && a.stereo == b.stereo && a.sixteenBit == b.sixteenBit;
 }
 
-void reportPosition(EngineState& e) {
+void reportPositionAt(EngineState& e, int position) {
     DecoderModule* d = attached(e);
-    int position = e.outputOpen ? d->getPosition(d) : 0;
     if (position == e.lastPosition) return;
     e.lastPosition = position;
     StreamInfo info{};
@@ -75,6 +77,11 @@ void reportPosition(EngineState& e) {
     }
 }
 
+void reportPosition(EngineState& e) {
+    DecoderModule* d = attached(e);
+    reportPositionAt(e, e.outputOpen ? d->getPosition(d) : 0);
+}
+
 void openOutputFor(EngineState& e, DecoderModule* d) {
     StreamInfo info{};
     d->getInfo(d, &info);
@@ -82,6 +89,7 @@ void openOutputFor(EngineState& e, DecoderModule* d) {
                               .stereo = info.stereo, .sixteenBit = info.sixteenBit};
     e.outputOpen = 1;
     e.outputPaused = 0;
+    e.outputLost = 0;
     e.stage.setup(&e.stage, info.sampleRate, info.sixteenBit);
     OutputModule* out = e.currentOutput;
     out->open(out, &info, &e.stage);
@@ -89,12 +97,18 @@ void openOutputFor(EngineState& e, DecoderModule* d) {
     e.pumpNow = 1;
 }
 
+bool outputSaysLost(OutputModule* out) {
+    return out->isLost && out->isLost(out);
+}
+
 // A paused device never plays its queue out, so waiting for it would hang the engine:
 // what the user paused is closed at once instead of being resumed behind their back.
+// Nor does a device that has gone, so the wait ends when the output says it is lost.
 void drainAndClose(EngineState& e) {
     OutputModule* out = e.currentOutput;
     // Without a wake event nothing could ever tell the engine to look again.
-    while (!e.outputPaused && out->wakeEvent && !out->isDrained(out)) {
+    while (!e.outputPaused && !e.outputLost && out->wakeEvent && !out->isDrained(out) &&
+           !outputSaysLost(out)) {
         WaitForSingleObject(static_cast<HANDLE>(out->wakeEvent), kWakeCeilingMs);
         if (attached(e)) reportPosition(e);
     }
@@ -108,6 +122,48 @@ void endTailIfDrained(EngineState& e) {
         closeOutput(e);
         postState(e, STATE_STOPPED);
     }
+}
+
+// --- a device that went away ----------------------------------------------------------
+
+// No device for too long: the track stops where it was heard last, and the decoder stays
+// attached so that the next play opens whatever device exists then. The position is
+// reported after the stop, which would otherwise show the start of the track.
+void giveUpOnDevice(EngineState& e) {
+    closeOutput(e);
+    postState(e, STATE_STOPPED);
+    if (DecoderModule* d = attached(e)) {
+        e.lastPosition = -1;
+        e.lastScaled = -1;
+        reportPositionAt(e, d->getPosition(d));
+    }
+}
+
+// One attempt to carry on: on success the equaliser stage is the one the output kept,
+// and the volume is given again as to any output that opens.
+void tryReopen(EngineState& e) {
+    OutputModule* out = e.currentOutput;
+    if (out->reopen && out->reopen(out)) {
+        e.outputLost = 0;
+        if (out->setVolume) out->setVolume(out, e.volume);
+        e.pumpNow = 1;
+        return;
+    }
+    const uint32_t now = GetTickCount();
+    if (!e.outputPaused && now - e.lostSinceMs >= kGiveUpAfterMs) {
+        giveUpOnDevice(e);
+        return;
+    }
+    e.nextRetryMs = now + kReopenEveryMs;
+}
+
+// Called while the output is open and not known to be lost; true when it is (still) lost.
+bool noticeLoss(EngineState& e) {
+    if (!outputSaysLost(e.currentOutput)) return false;
+    e.outputLost = 1;
+    e.lostSinceMs = GetTickCount();
+    tryReopen(e);  // the dead device goes at once, and the current default may be there already
+    return e.outputLost != 0;
 }
 
 // Above the last index means the last; a negative (damaged) value means the default device.
@@ -127,6 +183,8 @@ void onPlay(EngineState& e, const MSG&) {
     DecoderModule* d = attached(e);
     if (!d) return;
     if (!e.outputOpen) openOutputFor(e, d);
+    // Waiting for a device while paused is not time lost: the count starts again now.
+    if (e.outputLost && e.outputPaused) e.lostSinceMs = GetTickCount();
     e.pumpNow = 1;
     e.currentOutput->setPause(e.currentOutput, 0);
     e.outputPaused = 0;
@@ -271,6 +329,19 @@ void handleMessage(EngineState& e, const MSG& m) {
 }
 
 // Waits for input (already queued or new) or the event; returns the wait result.
+DWORD waitForInputOr(HANDLE event, DWORD timeout);
+
+// The output's device is gone: commands are taken as they come, and between them the
+// output is asked once a second to find a device again.
+void waitForDevice(EngineState& e) {
+    const uint32_t now = GetTickCount();
+    const int32_t left = static_cast<int32_t>(e.nextRetryMs - now);
+    DWORD timeout = left > 0 ? static_cast<DWORD>(left) : 0;
+    if (timeout > kReopenEveryMs) timeout = kReopenEveryMs;
+    if (waitForInputOr(nullptr, timeout) == WAIT_TIMEOUT) tryReopen(e);
+}
+
+// Waits for input (already queued or new) or the event; returns the wait result.
 DWORD waitForInputOr(HANDLE event, DWORD timeout) {
     return MsgWaitForMultipleObjectsEx(event ? 1 : 0, event ? &event : nullptr, timeout, QS_ALLINPUT,
                                        MWMO_INPUTAVAILABLE);
@@ -286,15 +357,20 @@ void runLoop(EngineState& e) {
             waitForInputOr(nullptr, INFINITE);
             continue;
         }
+        if (e.outputLost) {
+            waitForDevice(e);
+            continue;
+        }
         OutputModule* out = e.currentOutput;
         if (!e.pumpNow && out->wakeEvent) {
             DWORD r = waitForInputOr(static_cast<HANDLE>(out->wakeEvent), kWakeCeilingMs);
             if (r != WAIT_OBJECT_0) {
                 // A device that went quiet after its last buffer still ends the tail.
-                if (r == WAIT_TIMEOUT && !out->decoder) endTailIfDrained(e);
+                if (r == WAIT_TIMEOUT && !noticeLoss(e) && !out->decoder) endTailIfDrained(e);
                 continue;
             }
         }
+        if (noticeLoss(e)) continue;
         if (out->decoder) {
             out->pump(out);
             if (out->decoder) {

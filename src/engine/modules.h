@@ -7,7 +7,8 @@
 //
 // Ownership: the engine owns the modules; each module owns its `state` and its
 // ExtensionEntry list. Slots a module does not need hold a named do-nothing function,
-// except OutputModule::refilter and ::setVolume, which the engine tests before calling.
+// except OutputModule::refilter, ::setVolume, ::isLost and ::reopen, which the engine
+// tests before calling.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,15 @@ struct OutputModule {
     void (*refilter)(OutputModule* out);
     // Optional (may be nullptr): device volume 0..100.
     void (*setVolume)(OutputModule* out, int percent);
+    // Optional (may be nullptr: never lost): 1 when the device has stopped taking audio
+    // for a while although it plays and is not paused (unplugged, its server gone), or
+    // when no device could be opened at all.
+    int (*isLost)(OutputModule* out);
+    // Optional, given with isLost: lets go of the lost device without waiting on it, then
+    // opens the current default device in the same format and queues first what had been
+    // handed over but not heard, paused if the output is paused. 1 = on a device again;
+    // 0 = none yet (the engine calls it again later).
+    int (*reopen)(OutputModule* out);
     DecoderModule* decoder;   // written by the engine, cleared by pump at end of stream
     KernelEvent wakeEvent;    // created by open; signalled when pump should run
     const char* name;         // display name

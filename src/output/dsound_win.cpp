@@ -1,5 +1,7 @@
 // DirectSound output: one looping 65536-byte secondary buffer refilled up to the play
 // cursor, woken by a 20 ms multimedia timer whose tick also silences already-played bytes.
+// A play cursor that stands still while the buffer runs means the device has gone; what
+// was written and not yet played is kept and written first into the next device's buffer.
 #include "output/dsound_win.h"
 
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <new>
 
 #include "engine/module_registry.h"
+#include "output/bounded_call_win.h"
 #include "output/dsound_ring.h"
 
 namespace quorbel {
@@ -16,6 +19,8 @@ constexpr UINT kTickMs = 20;
 constexpr UINT kTickResolutionMs = 10;
 constexpr DWORD kTailMarginDivisor = 10;  // 100 ms of silence after the drain rule holds
 constexpr DWORD kBufferFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+// A cursor that has not moved (or could not be read) for this long while running: lost.
+constexpr DWORD kLostAfterMs = 2000;
 
 std::atomic<HWND> gWindow{nullptr};
 std::atomic<DirectSoundCreateFn> gCreate{nullptr};
@@ -40,7 +45,7 @@ void releaseCom(T*& p) {
 // Everything the timer's thread touches (buffer, running, ring) is under `lock`; the
 // engine thread holds it only for short copies, never across decode.
 struct DsoundState {
-    DsoundState(uint32_t blockAlign, uint32_t tailMargin) : ring(blockAlign, tailMargin) {
+    DsoundState(uint32_t align, uint32_t margin) : ring(align, margin), blockAlign(align), tailMargin(margin) {
         InitializeCriticalSection(&lock);
     }
     ~DsoundState() { DeleteCriticalSection(&lock); }
@@ -55,16 +60,42 @@ struct DsoundState {
     bool paused = false;  // engine thread only
     CRITICAL_SECTION lock;
     DsoundRing ring;
+    uint32_t blockAlign;
+    uint32_t tailMargin;
+    // Loss watch, engine thread only.
+    bool lost = false;       // the device went; reopen replaces it
+    DWORD lastCursor = 0;
+    DWORD lastMove = 0;      // when the cursor was last seen moving, or the buffer started
+    uint32_t carried = 0;    // bytes in `carry` for the next device
     uint8_t scratch[kDsoundBufferBytes] = {};
+    uint8_t mirror[kDsoundBufferBytes] = {};  // what the buffer holds, readable when it is not
+    uint8_t carry[kDsoundBufferBytes] = {};
 };
 
 DsoundState* stateOf(const OutputModule* out) {
     return static_cast<DsoundState*>(out->state);
 }
 
+// Keeps the mirror of the buffer in step with a write of `bytes` at `offset` (wrapping).
+void mirrorWrite(DsoundState* s, uint32_t offset, const uint8_t* from, uint32_t bytes) {
+    while (bytes) {
+        uint32_t n = kDsoundBufferBytes - offset;
+        if (n > bytes) n = bytes;
+        if (from) {
+            std::memcpy(s->mirror + offset, from, n);
+            from += n;
+        } else {
+            std::memset(s->mirror + offset, s->silence, n);
+        }
+        offset = (offset + n) % kDsoundBufferBytes;
+        bytes -= n;
+    }
+}
+
 // Writes `bytes` at `offset` (wrapping), copied from `from` or, when it is null, silence.
 bool fillBuffer(DsoundState* s, uint32_t offset, const uint8_t* from, uint32_t bytes) {
     if (bytes == 0) return true;
+    mirrorWrite(s, offset, from, bytes);
     void* p1 = nullptr;
     void* p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
@@ -117,13 +148,56 @@ void stopTimer(DsoundState* s) {
     s->timer = 0;
 }
 
-// A device call failed: from now on the output behaves as one without a device.
-void dropDevice(DsoundState* s) {
+struct DeadDevice {
+    IDirectSound* device;
+    IDirectSoundBuffer* buffer;
+};
+
+// On a helper thread: a device that has gone may hold these calls.
+void releaseDevice(void* arg) {
+    auto* d = static_cast<DeadDevice*>(arg);
+    if (d->buffer) d->buffer->Stop();
+    releaseCom(d->buffer);
+    releaseCom(d->device);
+    delete d;
+}
+
+// Lets go of the buffer and the device without waiting on them for long. With `keep`,
+// what was written and not yet played is kept for the next device.
+void leaveDevice(DsoundState* s, bool keep) {
     stopTimer(s);
-    CriticalSectionGuard guard(s->lock);
-    s->running = false;
-    releaseCom(s->buffer);
-    releaseCom(s->device);
+    DeadDevice dead{};
+    {
+        CriticalSectionGuard guard(s->lock);
+        s->running = false;
+        if (keep) {
+            s->carried = 0;
+            if (s->ring.writePos() >= 0) {
+                uint32_t n = s->ring.queued();
+                uint32_t from = (static_cast<uint32_t>(s->ring.writePos()) + kDsoundBufferBytes - n) % kDsoundBufferBytes;
+                for (uint32_t i = 0; i < n; ++i) s->carry[i] = s->mirror[(from + i) % kDsoundBufferBytes];
+                s->carried = n - n % s->blockAlign;
+            }
+        }
+        dead = DeadDevice{s->device, s->buffer};
+        s->device = nullptr;
+        s->buffer = nullptr;
+    }
+    if (!dead.device && !dead.buffer) return;
+    if (auto* d = new (std::nothrow) DeadDevice(dead)) {
+        runBounded(releaseDevice, d);
+    } else {
+        if (dead.buffer) dead.buffer->Stop();
+        releaseCom(dead.buffer);
+        releaseCom(dead.device);
+    }
+}
+
+// A device call failed: from now on the output behaves as one without a device (and
+// counts as lost, so the engine looks for another).
+void dropDevice(DsoundState* s) {
+    leaveDevice(s, true);
+    s->lost = true;
 }
 
 bool createDevice(DsoundState* s) {
@@ -159,6 +233,7 @@ int dsOpen(OutputModule* out, const StreamInfo* info, EqualiserStage* stage) {
     s->format = f;
     s->silence = f.wBitsPerSample == 8 ? 0x80 : 0;
     s->wake = out->wakeEvent;
+    s->lastMove = GetTickCount();
     if (!createDevice(s)) {
         dropDevice(s);
         return 0;
@@ -169,10 +244,7 @@ int dsOpen(OutputModule* out, const StreamInfo* info, EqualiserStage* stage) {
 void dsClose(OutputModule* out) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     if (DsoundState* s = stateOf(out)) {
-        stopTimer(s);  // before the buffer and the event it uses go
-        if (s->buffer) s->buffer->Stop();
-        releaseCom(s->buffer);
-        releaseCom(s->device);
+        leaveDevice(s, false);  // the timer first, before the buffer and the event it uses go
         delete s;
     }
     out->state = nullptr;
@@ -184,7 +256,7 @@ void dsPump(OutputModule* out) {
     DsoundState* s = stateOf(out);
     // While paused nothing is decoded and nothing restarts the buffer, also when a tick
     // from before the pause left the wake event set.
-    if (!s || !s->buffer || !out->decoder || s->paused) return;
+    if (!s || !s->buffer || !out->decoder || s->paused || s->lost) return;
     RingSpan span{};
     {
         CriticalSectionGuard guard(s->lock);
@@ -248,19 +320,24 @@ void dsPump(OutputModule* out) {
             s->buffer->Play(0, 0, DSBPLAY_LOOPING);
         }
     }
-    if (start) startTimer(s);
+    if (start) {
+        s->lastMove = GetTickCount();
+        startTimer(s);
+    }
 }
 
 void dsSetPause(OutputModule* out, int paused) {
     DsoundState* s = stateOf(out);
-    if (!s || !s->buffer) return;
-    s->paused = paused != 0;
+    if (!s) return;
+    s->paused = paused != 0;  // also without a device: a device found later starts paused
+    if (!s->buffer) return;
     if (paused == 0) {
         {
             CriticalSectionGuard guard(s->lock);
             s->running = true;
             s->buffer->Play(0, 0, DSBPLAY_LOOPING);
         }
+        s->lastMove = GetTickCount();
         startTimer(s);
         return;
     }
@@ -299,7 +376,9 @@ int dsIsDrained(OutputModule* out) {
 
 void dsFlush(OutputModule* out) {
     DsoundState* s = stateOf(out);
-    if (!s || !s->buffer) return;
+    if (!s) return;
+    s->carried = 0;  // what a lost device held is discarded too
+    if (!s->buffer) return;
     bool ok = true;
     {
         CriticalSectionGuard guard(s->lock);
@@ -320,6 +399,77 @@ void dsSetVolume(OutputModule* out, int percent) {
     if (!s || !s->buffer) return;
     CriticalSectionGuard guard(s->lock);
     s->buffer->SetVolume(dsoundVolume(percent));
+}
+
+int dsIsLost(OutputModule* out) {
+    DsoundState* s = stateOf(out);
+    if (!s) return 0;
+    if (!s->buffer || s->lost) return 1;
+    const DWORD now = GetTickCount();
+    if (!s->running || s->paused) {
+        s->lastMove = now;
+        return 0;
+    }
+    DWORD play = 0, write = 0;
+    bool read = false;
+    {
+        CriticalSectionGuard guard(s->lock);
+        read = SUCCEEDED(s->buffer->GetCurrentPosition(&play, &write));
+    }
+    if (read && play != s->lastCursor) {
+        s->lastCursor = play;
+        s->lastMove = now;
+        return 0;
+    }
+    if (now - s->lastMove < kLostAfterMs) return 0;
+    s->lost = true;
+    return 1;
+}
+
+// Writes what the lost device had not played at the start of the new buffer.
+bool writeCarry(DsoundState* s) {
+    CriticalSectionGuard guard(s->lock);
+    s->ring = DsoundRing(s->blockAlign, s->tailMargin);
+    if (!s->carried) return true;
+    RingSpan dest[2];
+    uint32_t accepted = 0;
+    int count = s->ring.place(0, s->carried, dest, &accepted);
+    const uint8_t* from = s->carry;
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        ok = fillBuffer(s, dest[i].offset, from, dest[i].bytes);
+        from += dest[i].bytes;
+    }
+    s->ring.wrote(accepted);
+    return ok;
+}
+
+int dsReopen(OutputModule* out) {
+    DsoundState* s = stateOf(out);
+    if (!s) return 0;
+    if (s->buffer || s->device) leaveDevice(s, true);
+    if (!createDevice(s)) {
+        leaveDevice(s, false);
+        return 0;
+    }
+    const bool play = s->carried != 0 && !s->paused;
+    const bool ok = writeCarry(s);
+    s->carried = 0;
+    if (!ok) {
+        dropDevice(s);
+        return 0;
+    }
+    s->lost = false;
+    s->lastMove = GetTickCount();
+    if (play) {
+        {
+            CriticalSectionGuard guard(s->lock);
+            s->running = true;
+            s->buffer->Play(0, 0, DSBPLAY_LOOPING);
+        }
+        startTimer(s);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -369,6 +519,8 @@ void initDirectSoundOutput(OutputModule* out) {
                         .flush = dsFlush,
                         .refilter = nullptr,
                         .setVolume = dsSetVolume,
+                        .isLost = dsIsLost,
+                        .reopen = dsReopen,
                         .decoder = nullptr,
                         .wakeEvent = nullptr,
                         .name = "DirectSound Plugout",

@@ -223,6 +223,8 @@ void initWavWriterOutput(OutputModule* out) {
                         .flush = writerFlush,
                         .refilter = nullptr,
                         .setVolume = nullptr,
+                        .isLost = nullptr,
+                        .reopen = nullptr,
                         .decoder = nullptr,
                         .wakeEvent = nullptr,
                         .name = "WAV File Writer",

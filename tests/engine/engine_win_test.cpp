@@ -64,6 +64,10 @@ std::atomic<int> g_drainedCalls{0};
 std::atomic<bool> g_gateArmed{false}; // the next pump blocks until the test opens the gate
 HANDLE g_gateEntered, g_gateRelease;
 std::atomic<HANDLE> g_wake{nullptr};
+std::atomic<bool> g_lost{false};      // what isLost answers
+std::atomic<bool> g_reopenOk{false};  // whether reopen finds a device
+std::atomic<int> g_reopens{0};
+std::atomic<int> g_pumps{0};
 
 // --- recording output -------------------------------------------------------------------
 
@@ -86,6 +90,7 @@ void recPump(OutputModule* out) {
         SetEvent(g_gateEntered);
         WaitForSingleObject(g_gateRelease, kHangGuardMs);
     }
+    ++g_pumps;
     if (!out->decoder) return;
     unsigned char block[kPumpBlock];
     uint32_t bytes = kPumpBlock;
@@ -113,11 +118,21 @@ int recDrained(OutputModule*) {
 void recFlush(OutputModule*) { g_log.add("flush"); }
 void recRefilter(OutputModule*) { g_log.add("refilter"); }
 void recVolume(OutputModule*, int v) { g_log.add("volume " + std::to_string(v)); }
+int recIsLost(OutputModule*) { return g_lost ? 1 : 0; }
+int recReopen(OutputModule* out) {
+    ++g_reopens;
+    if (!g_reopenOk) return 0;
+    g_log.add("reopened");
+    g_lost = false;
+    SetEvent(static_cast<HANDLE>(out->wakeEvent));
+    return 1;
+}
 
 void initRecOutput(OutputModule* out, const char* name) {
     *out = OutputModule{.open = recOpen, .close = recClose, .pump = recPump, .setPause = recPause,
                         .isDrained = recDrained, .flush = recFlush, .refilter = recRefilter,
-                        .setVolume = recVolume, .decoder = nullptr, .wakeEvent = nullptr, .name = name,
+                        .setVolume = recVolume, .isLost = recIsLost, .reopen = recReopen,
+                        .decoder = nullptr, .wakeEvent = nullptr, .name = name,
                         .stage = nullptr, .state = nullptr};
 }
 void initRec0(OutputModule* out) { initRecOutput(out, "rec0"); }
@@ -356,6 +371,10 @@ public:
         g_drained = true;
         g_drainedCalls = 0;
         g_gateArmed = false;
+        g_lost = false;
+        g_reopenOk = false;
+        g_reopens = 0;
+        g_pumps = 0;
         g_gateEntered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         g_gateRelease = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         settings().Outputmode = 0;
@@ -862,3 +881,114 @@ TEST(EngineStart, TheBuiltInEnginePlaysAWavToItsEndAndStops) {
 }
 
 }  // namespace
+
+// --- a device that goes away ----------------------------------------------------------------
+
+namespace {
+
+// Generous for a loaded machine: a command the engine takes at once arrives in well under
+// this, one that waited for a dead device or the once-a-second retry would not.
+constexpr DWORD kPromptMs = 500;
+
+DWORD since(DWORD start) { return GetTickCount() - start; }
+
+}  // namespace
+
+TEST_F(EngineTest, LostDeviceIsLookedForOnceASecondAndPlaybackGoesOnWithTheVolumeItHad) {
+    g_autoPump = false;
+    startFake("long");
+    post(ENGCMD_SET_VOLUME, 40);
+    barrier();
+    g_lost = true;
+    SetEvent(g_wake.load());
+    ASSERT_TRUE(sink.until([] { return g_reopens >= 1; }));
+    const DWORD first = GetTickCount();
+    ASSERT_TRUE(sink.until([] { return g_reopens >= 3; }));
+    EXPECT_GE(since(first), 1800u) << "attempts come once a second, not in a busy loop";
+    const int pumps = g_pumps;
+    EXPECT_EQ(g_log.count("close"), 0) << "the output keeps what it had not played";
+    g_reopenOk = true;
+    ASSERT_TRUE(sink.until([] { return g_log.indexOf("reopened") >= 0; }));
+    ASSERT_TRUE(sink.until([&] { return g_pumps > pumps; })) << "pumping goes on";
+    const int at = g_log.indexOf("reopened");
+    EXPECT_EQ(g_log.indexOf("volume 40", at), at + 1);
+    post(ENGCMD_STOP);
+    ASSERT_TRUE(sink.sawState(STATE_STOPPED, 2));
+}
+
+struct LossCommand {
+    const char* name;
+    uint32_t command;
+    uintptr_t w;
+    intptr_t l;
+    int state;  // the state note that shows it was taken
+};
+
+TEST_F(EngineTest, CommandsDuringALossAreTakenAtOnce) {
+    const LossCommand commands[] = {
+        {"pause", ENGCMD_PAUSE, 0, 0, STATE_PAUSED},
+        {"play", ENGCMD_PLAY, 0, 0, STATE_PLAYING},
+        {"seek", ENGCMD_SEEK, 1, 2, STATE_PLAYING},
+        {"stop", ENGCMD_STOP, 0, 0, STATE_STOPPED},
+    };
+    g_autoPump = false;
+    startFake("long");
+    g_lost = true;
+    SetEvent(g_wake.load());
+    ASSERT_TRUE(sink.until([] { return g_reopens >= 1; }));
+    for (const LossCommand& c : commands) {
+        SCOPED_TRACE(c.name);
+        sink.notes.clear();
+        const DWORD start = GetTickCount();
+        post(c.command, c.w, c.l);
+        ASSERT_TRUE(sink.sawState(c.state));
+        EXPECT_LT(since(start), kPromptMs);
+    }
+    EXPECT_EQ(g_log.count("close"), 1);
+    // The next track opens whatever is there now.
+    g_lost = false;
+    g_autoPump = true;
+    startFake("a44");
+    ASSERT_TRUE(sink.sawState(STATE_FINISHED));
+}
+
+TEST_F(EngineTest, StopWhenDrainedDuringALossDoesNotWaitForTheDeadDevice) {
+    g_autoPump = false;
+    startFake("long");
+    g_drained = false;
+    g_lost = true;
+    SetEvent(g_wake.load());
+    ASSERT_TRUE(sink.until([] { return g_reopens >= 1; }));
+    const DWORD start = GetTickCount();
+    post(ENGCMD_STOP_WHEN_DRAINED);
+    ASSERT_TRUE(sink.sawState(STATE_STOPPED, 2));
+    EXPECT_LT(since(start), kPromptMs);
+}
+
+TEST_F(EngineTest, NoDeviceForTenSecondsStopsAtThePositionAndTheNextPlayOpensAgain) {
+    post(ENGCMD_SET_POSITION_RANGE, 100);
+    g_autoPump = false;
+    startFake("long");
+    post(ENGCMD_SEEK, 1, 2);
+    barrier();
+    g_lost = true;
+    SetEvent(g_wake.load());
+    ASSERT_TRUE(sink.until([] { return g_reopens >= 1; }));
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(sink.sawState(STATE_STOPPED, 2));
+    EXPECT_GE(since(start), 9500u);
+    EXPECT_GE(g_reopens.load(), 9);
+    EXPECT_EQ(g_log.count("close"), 1);
+    // After the stop the position is reported again: the player shows where it stopped.
+    std::vector<std::string> all = described(sink.notes);
+    auto stopped = std::find(all.rbegin(), all.rend(), "STOPPED").base();
+    EXPECT_NE(std::find(stopped, all.end(), "POS 1500"), all.end()) << ::testing::PrintToString(all);
+    EXPECT_NE(std::find(stopped, all.end(), "SCALED 50"), all.end());
+    // The decoder stayed: a plain play opens the output again and carries on.
+    g_lost = false;
+    const int pumps = g_pumps;
+    post(ENGCMD_PLAY);
+    ASSERT_TRUE(sink.sawState(STATE_PLAYING, 3));
+    ASSERT_TRUE(sink.until([&] { return g_pumps > pumps; }));
+    EXPECT_EQ(g_log.count("open rec0"), 2);
+}
