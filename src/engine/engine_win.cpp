@@ -17,7 +17,9 @@ namespace {
 
 constexpr DWORD kWakeCeilingMs = 1000;   // longest sleep on an output's wake event
 constexpr DWORD kReopenEveryMs = 1000;   // attempts to find a device after a loss
-constexpr DWORD kGiveUpAfterMs = 10000;  // without any device this long, the track stops
+// Outputs notice a loss about 2 s after the device stopped taking audio: the track stops
+// when it has been without a device for 10 s.
+constexpr DWORD kGiveUpAfterMs = 8000;
 constexpr DWORD kQuitGraceMs = 1000;     // how long destroyEngine waits for the thread
 constexpr DWORD kForcedExitCode = 1;     // exit code of a thread ended forcibly
 

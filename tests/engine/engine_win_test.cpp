@@ -965,6 +965,7 @@ TEST_F(EngineTest, StopWhenDrainedDuringALossDoesNotWaitForTheDeadDevice) {
     EXPECT_LT(since(start), kPromptMs);
 }
 
+// Ten seconds from the device's end: the outputs take two of them to notice.
 TEST_F(EngineTest, NoDeviceForTenSecondsStopsAtThePositionAndTheNextPlayOpensAgain) {
     post(ENGCMD_SET_POSITION_RANGE, 100);
     g_autoPump = false;
@@ -976,8 +977,8 @@ TEST_F(EngineTest, NoDeviceForTenSecondsStopsAtThePositionAndTheNextPlayOpensAga
     ASSERT_TRUE(sink.until([] { return g_reopens >= 1; }));
     const DWORD start = GetTickCount();
     ASSERT_TRUE(sink.sawState(STATE_STOPPED, 2));
-    EXPECT_GE(since(start), 9500u);
-    EXPECT_GE(g_reopens.load(), 9);
+    EXPECT_GE(since(start), 7500u);
+    EXPECT_GE(g_reopens.load(), 7);
     EXPECT_EQ(g_log.count("close"), 1);
     // After the stop the position is reported again: the player shows where it stopped.
     std::vector<std::string> all = described(sink.notes);

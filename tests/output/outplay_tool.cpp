@@ -2,10 +2,17 @@
 // drives it or through the engine thread itself, with timed steps, for the end-to-end scripts.
 //   outplay waveout|writer FILE.wav [--active PATH] [--claim-seconds N] [--post-while-dialog]
 //           [MS:pause] [MS:resume] [MS:seek:NUM/DEN] [MS:volume:V] [MS:eq:BAND]
-//   outplay engine FILE.wav [the same steps, posted as engine commands]
+//   outplay engine FILE.wav [--output waveout|dsound] [--repeat] [--commands PATH]
+//           [the same steps, posted as engine commands]
 // MS counts from the start of playback. Prints each step it takes and, with
 // --post-while-dialog, the engine commands it got back after the save dialog closed.
+// In engine mode every state note is printed with its time; --repeat plays the file again
+// each time it finishes (as the player advances); --commands names a text file whose new
+// lines (play, pause, stop, quit, count) are taken as they are written, for scripts that
+// act on the sound server meanwhile. "count" prints the process's handles and threads.
 #include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +45,43 @@ struct Step {
 
 std::string gActive;
 DWORD gMainThread = 0;
+
+struct EngineRun {
+    int output = kOutputWaveMapper;
+    bool repeat = false;
+    std::string commands;  // file of commands written while the tool runs
+};
+
+int threadCount() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 t{};
+    t.dwSize = sizeof t;
+    int n = 0;
+    for (BOOL ok = Thread32First(snap, &t); ok; ok = Thread32Next(snap, &t)) {
+        n += t.th32OwnerProcessID == GetCurrentProcessId();
+    }
+    CloseHandle(snap);
+    return n;
+}
+
+// The lines of `path` after the first `*seen` ones; *seen counts them.
+std::vector<std::string> newLines(const std::string& path, size_t* seen) {
+    std::vector<std::string> out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char line[256];
+    size_t n = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        std::string text(line);
+        if (text.empty() || text.back() != '\n') break;  // not written whole yet
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        if (++n > *seen) out.push_back(text);
+    }
+    std::fclose(f);
+    *seen = n > *seen ? n : *seen;
+    return out;
+}
 
 void activePath(char* path, uint32_t capacity) {
     lstrcpynA(path, gActive.c_str(), static_cast<int>(capacity));
@@ -108,11 +152,11 @@ void apply(OutputModule& out, EqualiserStage& eq, Step& s, bool& pumpNow) {
     s.done = true;
 }
 
-// The engine with the built-in modules on the wave-out output; steps become commands and
-// the run ends when the track has finished and the output has played it out.
-int playThroughEngine(const char* file, std::vector<Step>& steps) {
-    constexpr DWORD kHangGuardMs = 60000;
-    settings().Outputmode = kOutputWaveMapper;
+// The engine with the built-in modules on one output; steps become commands and the run
+// ends when the track has finished and the output has played it out, or on "quit".
+int playThroughEngine(const char* file, std::vector<Step>& steps, const EngineRun& run) {
+    constexpr DWORD kHangGuardMs = 240000;
+    settings().Outputmode = run.output;
     HWND notes =
         CreateWindowExA(0, "STATIC", "notes", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     EngineHandle* engine = createEngineWith(notes, builtInModules());
@@ -120,10 +164,47 @@ int playThroughEngine(const char* file, std::vector<Step>& steps) {
     postEngineOpen(engine, file);
     postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
     const DWORD start = GetTickCount();
-    bool finished = false, stopped = false;
-    while (!stopped && GetTickCount() - start < kHangGuardMs) {
+    bool finished = false, stopped = false, quit = false;
+    // The command waiting for the state note that shows it was taken, and when it was posted.
+    std::string waiting;
+    int waitingState = 0;
+    DWORD posted = 0;
+    size_t commandsSeen = 0;
+    while (!stopped && !quit && GetTickCount() - start < kHangGuardMs) {
         const DWORD now = GetTickCount() - start;
         DWORD wait = 100;
+        for (const std::string& c : run.commands.empty() ? std::vector<std::string>{} : newLines(run.commands, &commandsSeen)) {
+            std::printf("command %s at %lu\n", c.c_str(), static_cast<unsigned long>(now));
+            const int expect = c == "pause" ? STATE_PAUSED : c == "stop" ? STATE_STOPPED : STATE_PLAYING;
+            if (c == "play" || c == "pause" || c == "stop" || c == "restart") {
+                waiting = c;
+                waitingState = expect;
+                posted = GetTickCount();
+            }
+            if (c == "play") {
+                postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+            } else if (c == "pause") {
+                postEngineCommand(engine, ENGCMD_PAUSE, 0, 0);
+            } else if (c == "stop") {
+                postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+            } else if (c == "restart") {  // what the player's Play, Next and Previous post
+                postEngineCommand(engine, ENGCMD_STOP, 0, 0);
+                postEngineOpen(engine, file);
+                postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+            } else if (c == "count") {
+                DWORD handles = 0;
+                GetProcessHandleCount(GetCurrentProcess(), &handles);
+                std::printf("counts handles %lu threads %d\n", static_cast<unsigned long>(handles), threadCount());
+            } else if (c == "quit") {
+                const DWORD t = GetTickCount();
+                destroyEngine(engine);
+                engine = nullptr;
+                std::printf("quit took %lu ms\n", static_cast<unsigned long>(GetTickCount() - t));
+                quit = true;
+            }
+            std::fflush(stdout);
+        }
+        if (quit) break;
         for (Step& s : steps) {
             if (s.done) continue;
             if (s.atMs > now) {
@@ -154,20 +235,34 @@ int playThroughEngine(const char* file, std::vector<Step>& steps) {
             if (m.hwnd != notes) {
                 DispatchMessageA(&m);
             } else if (m.message == ENGNOTE_STATE) {
-                std::printf("state %llu\n", static_cast<unsigned long long>(m.wParam));
-                finished = finished || m.wParam == STATE_FINISHED;
-                stopped = finished && m.wParam == STATE_STOPPED;
+                std::printf("state %llu at %lu\n", static_cast<unsigned long long>(m.wParam),
+                            static_cast<unsigned long>(GetTickCount() - start));
+                if (!waiting.empty() && int(m.wParam) == waitingState) {
+                    std::printf("%s taken in %lu ms\n", waiting.c_str(), static_cast<unsigned long>(GetTickCount() - posted));
+                    waiting.clear();
+                }
+                if (m.wParam == STATE_FINISHED && run.repeat) {
+                    postEngineOpen(engine, file);
+                    postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
+                } else {
+                    finished = finished || m.wParam == STATE_FINISHED;
+                    stopped = finished && m.wParam == STATE_STOPPED;
+                }
+                std::fflush(stdout);
+            } else if (m.message == ENGNOTE_POSITION) {
+                std::printf("position %llu at %lu\n", static_cast<unsigned long long>(m.wParam),
+                            static_cast<unsigned long>(GetTickCount() - start));
             } else if (m.message == ENGNOTE_INFO || (m.message == ENGNOTE_OUTPUT_NAME && m.wParam)) {
                 heapFree(reinterpret_cast<void*>(m.wParam));  // ours from the moment it was posted
             }
         }
     }
     std::printf("played %lu ms\n", static_cast<unsigned long>(GetTickCount() - start));
-    destroyEngine(engine);
+    if (engine) destroyEngine(engine);
     DestroyWindow(notes);
     std::printf("closed\n");
     std::fflush(stdout);
-    return stopped ? 0 : 4;
+    return stopped || quit ? 0 : 4;
 }
 
 }  // namespace
@@ -182,7 +277,20 @@ int main(int argc, char** argv) {
     }
     bool postWhile = false;
     std::vector<Step> steps;
+    EngineRun run;
     for (int i = 3; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--output") && i + 1 < argc) {
+            run.output = !std::strcmp(argv[++i], "dsound") ? kOutputDirectSound : kOutputWaveMapper;
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--repeat")) {
+            run.repeat = true;
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--commands") && i + 1 < argc) {
+            run.commands = argv[++i];
+            continue;
+        }
         if (!std::strcmp(argv[i], "--active") && i + 1 < argc) {
             gActive = argv[++i];
         } else if (!std::strcmp(argv[i], "--claim-seconds") && i + 1 < argc) {
@@ -196,7 +304,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (kind == "engine") return playThroughEngine(argv[2], steps);
+    if (kind == "engine") return playThroughEngine(argv[2], steps, run);
     OutputModule out{};
     if (kind == "waveout") {
         initWaveOutOutput(&out);
