@@ -52,6 +52,17 @@ struct EngineRun {
     std::string commands;  // file of commands written while the tool runs
 };
 
+// Wine's GetProcessHandleCount says 0: the handle values in use are counted instead.
+int handleCount() {
+    constexpr uintptr_t kHandleValues = 65536;
+    int n = 0;
+    for (uintptr_t v = 4; v < kHandleValues; v += 4) {
+        DWORD flags = 0;
+        n += GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags) ? 1 : 0;
+    }
+    return n;
+}
+
 int threadCount() {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snap == INVALID_HANDLE_VALUE) return -1;
@@ -192,9 +203,7 @@ int playThroughEngine(const char* file, std::vector<Step>& steps, const EngineRu
                 postEngineOpen(engine, file);
                 postEngineCommand(engine, ENGCMD_PLAY, 0, 0);
             } else if (c == "count") {
-                DWORD handles = 0;
-                GetProcessHandleCount(GetCurrentProcess(), &handles);
-                std::printf("counts handles %lu threads %d\n", static_cast<unsigned long>(handles), threadCount());
+                std::printf("counts handles %d threads %d\n", handleCount(), threadCount());
             } else if (c == "quit") {
                 const DWORD t = GetTickCount();
                 destroyEngine(engine);
