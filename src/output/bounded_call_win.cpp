@@ -3,15 +3,12 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <new>
 
 #include "base/win_handle.h"
 
 namespace quorbel {
 namespace {
-
-std::atomic<int> gRunning{0};
 
 struct BoundedCall {
     void (*work)(void*);
@@ -22,7 +19,6 @@ DWORD WINAPI boundedThread(void* p) {
     BoundedCall call = *static_cast<BoundedCall*>(p);
     delete static_cast<BoundedCall*>(p);
     call.work(call.arg);
-    --gRunning;
     return 0;
 }
 
@@ -30,19 +26,13 @@ DWORD WINAPI boundedThread(void* p) {
 
 int runBounded(void (*work)(void*), void* arg, uint32_t waitMs) {
     auto* call = new (std::nothrow) BoundedCall{work, arg};
-    ++gRunning;
     UniqueThread thread(call ? CreateThread(nullptr, 0, boundedThread, call, 0, nullptr) : nullptr);
     if (!thread) {
-        --gRunning;
         delete call;
         work(arg);
         return 1;
     }
     return WaitForSingleObject(thread.get(), waitMs) == WAIT_OBJECT_0 ? 1 : 0;
-}
-
-int boundedCallsRunning() {
-    return gRunning.load();
 }
 
 }  // namespace quorbel

@@ -15,7 +15,4 @@ inline constexpr uint32_t kDeviceReleaseWaitMs = 50;
 // ends, and frees, on its own). When no thread can be made the work runs on the caller.
 int runBounded(void (*work)(void* arg), void* arg, uint32_t waitMs = kDeviceReleaseWaitMs);
 
-// Threads started by runBounded that have not ended yet (for tests and diagnostics).
-int boundedCallsRunning();
-
 }  // namespace quorbel

@@ -251,7 +251,11 @@ int waveIsLost(OutputModule* out) {
     if (!openState(out) || st->lost) return 1;
     if (st->paused) return 0;
     noteReturns(st);
-    if (!anyHeld(st)) return 0;  // nothing to wait for: a stalled stream, not a dead device
+    // Nothing to wait for: a stalled stream, not a dead device. A buffer a failed reset
+    // left in the queue still counts.
+    bool waiting = anyHeld(st);
+    for (const WAVEHDR& h : st->device->headers) waiting = waiting || inQueue(h);
+    if (!waiting) return 0;
     return GetTickCount() - st->lastProgress >= kLostAfterMs ? 1 : 0;
 }
 

@@ -36,6 +36,7 @@ PROMPT_MS = 500
 CYCLES = 20
 SETTLE = 1.5         # for helper threads that let the old devices go to end
 PIPELINE = 1.5       # the sound server's own latency before a pipe sink writes
+SETTLE_SINK = 3.0    # a reloaded sink runs this long before anyone records it
 
 LOUD = 1000          # RMS over a window above this is sound
 HOP = RATE // 100    # 10 ms
@@ -154,6 +155,9 @@ class SoundServer:
             deadline = time.monotonic() + 5
             while not streams_on(HOME_SINK) and time.monotonic() < deadline:
                 time.sleep(0.05)
+            # A sink loaded afresh loses the start of the next recording of its monitor
+            # (about 0.7 s) unless it has run for a while first.
+            time.sleep(SETTLE_SINK)
 
 
 class Player:

@@ -228,6 +228,35 @@ TEST(DirectSoundOutput, WithoutADeviceNothingIsDecodedAndItReportsDrained) {
     setDirectSoundCreate(nullptr);
 }
 
+// A device that could not be had counts as lost, so the engine keeps looking; once one
+// is there, reopen plays on it, still paused if the output was paused meanwhile.
+TEST(DirectSoundOutput, WithoutADeviceItIsLostAndReopenFindsOneLater) {
+    setDirectSoundCreate(failingCreate);
+    onEngineThread([] {
+        Fixture f(toneOf(44100, 1, 1, 1));
+        f.out.open(&f.out, &f.source.info, &f.stage);
+        EXPECT_EQ(f.out.isLost(&f.out), 1);
+        EXPECT_EQ(f.out.reopen(&f.out), 0);
+        f.out.setPause(&f.out, 1);
+        setDirectSoundCreate(nullptr);
+        ASSERT_EQ(f.out.reopen(&f.out), 1);
+        EXPECT_EQ(f.out.isLost(&f.out), 0);
+        DirectSoundView v;
+        ASSERT_EQ(viewDirectSound(&f.out, &v, nullptr), 1);
+        EXPECT_FALSE(v.running) << "paused before the device came";
+        f.out.pump(&f.out);
+        EXPECT_EQ(f.source.calls, 0) << "nothing is decoded while paused";
+        f.out.setPause(&f.out, 0);
+        f.out.pump(&f.out);
+        EXPECT_GT(f.source.calls, 0);
+        ASSERT_EQ(viewDirectSound(&f.out, &v, nullptr), 1);
+        EXPECT_TRUE(v.running);
+        EXPECT_EQ(f.out.isLost(&f.out), 0);
+        f.out.close(&f.out);
+    });
+    setDirectSoundCreate(nullptr);
+}
+
 TEST(DirectSoundOutput, AfterTheStreamEndsTheTailIsSilenceUntilDrained) {
     onEngineThread([] {
         Fixture f(toneOf(44100, 1, 1, 0.25));
