@@ -297,7 +297,9 @@ class DeviceLossTest(q.unittest.TestCase):
                 self.assertAlmostEqual(old.end(), UNPLUG_AT, delta=0.6)
                 self.assertAlmostEqual(new.start(), old.end(), delta=CONTINUITY,
                                        msg="heard up to %.2f s, went on at %.2f s" % (old.end(), new.start()))
-                self.assertAlmostEqual(new.end(), CLOCK_SECONDS, delta=0.3, msg="the track plays to its end")
+                # Into the clock's last second: how much of the very end reaches the sink
+                # before the device closes depends on the sound server's latency.
+                self.assertGreater(new.end(), CLOCK_SECONDS - 1, "the track plays to its end")
 
     def test_without_any_sink_the_track_stops_and_plays_again_once_one_is_there(self):
         for output in OUTPUTS:
