@@ -981,10 +981,14 @@ TEST_F(EngineTest, NoDeviceForTenSecondsStopsAtThePositionAndTheNextPlayOpensAga
     EXPECT_GE(g_reopens.load(), 7);
     EXPECT_EQ(g_log.count("close"), 1);
     // After the stop the position is reported again: the player shows where it stopped.
-    std::vector<std::string> all = described(sink.notes);
-    auto stopped = std::find(all.rbegin(), all.rend(), "STOPPED").base();
-    EXPECT_NE(std::find(stopped, all.end(), "POS 1500"), all.end()) << ::testing::PrintToString(all);
-    EXPECT_NE(std::find(stopped, all.end(), "SCALED 50"), all.end());
+    // Those notes are posted just after the stop's, so they may still be on their way.
+    auto afterStop = [&](const char* note) {
+        std::vector<std::string> all = described(sink.notes);
+        auto stopped = std::find(all.rbegin(), all.rend(), "STOPPED").base();
+        return std::find(stopped, all.end(), note) != all.end();
+    };
+    EXPECT_TRUE(sink.until([&] { return afterStop("POS 1500") && afterStop("SCALED 50"); }))
+        << ::testing::PrintToString(described(sink.notes));
     // The decoder stayed: a plain play opens the output again and carries on.
     g_lost = false;
     const int pumps = g_pumps;
