@@ -1,5 +1,6 @@
 // Time from addFolder until all 10 000 records of the benchmark folder have arrived through
-// the worker, and the longest time the user-interface thread spent on one batch.
+// the worker, and the longest time the user-interface thread spent on one batch: first with
+// rows only counted, then with the list view receiving them in a shown 800 x 600 window.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include "engine/modules.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_worker_win.h"
+#include "playlist_window/list_view_win.h"
+#include "playlist_window/playlist_skin_win.h"
 
 using namespace quorbel;
 
@@ -34,6 +37,7 @@ struct Timings {
     double longestBatch = 0;
     int batches = 0;
     int depth = 0;
+    double longestMessage = 0;  // any one message on this thread, painting included
 };
 
 int acceptsMp3(void*, const char* path) {
@@ -66,6 +70,86 @@ void noRemove(void*, int32_t) {}
 void noRefill(void*, const Playlist*) {}
 void noTitle(void*, const TrackRecord*) {}
 
+// --- the list view as the playlist's view ---------------------------------------------
+
+constexpr int kListWidth = 800;
+constexpr int kListHeight = 600;
+
+struct ListSink {
+    ListView* lv;
+    Timings* timings;
+};
+ListSink gSink;
+
+template <int Column>
+const char* columnText(void* item) {
+    return trackColumnText[Column](static_cast<const TrackRecord*>(item));
+}
+template <int... Columns>
+constexpr ListGetText kColumnTexts[] = {columnText<Columns>...};
+constexpr const ListGetText* kTexts = kColumnTexts<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10>;
+constexpr const char* kHeadings[kTrackColumns] = {"", "Title", "Artist", "Album", "Year", "Track",
+                                                   "Comment", "Genre", "Path", "Filename", "Length"};
+
+void listBegin(void* v) {
+    auto* s = static_cast<ListSink*>(v);
+    beginBatch(s->timings);
+    beginUpdate(s->lv);
+}
+void listEnd(void* v) {
+    auto* s = static_cast<ListSink*>(v);
+    endUpdate(s->lv);  // the layout and invalidation of the batch count as its cost
+    endBatch(s->timings);
+}
+int32_t listAppend(void* v, TrackRecord* r) {
+    return appendRow(static_cast<ListSink*>(v)->lv, r);
+}
+void listRemove(void* v, int32_t row) {
+    removeRow(static_cast<ListSink*>(v)->lv, row);
+}
+void listClear(void* v) {
+    clearRows(static_cast<ListSink*>(v)->lv);
+}
+void listRefill(void* v, const Playlist* pl) {
+    ListView* lv = static_cast<ListSink*>(v)->lv;
+    beginUpdate(lv);
+    clearRows(lv);
+    for (TrackRecord* r = pl->head; r; r = r->next) r->row = appendRow(lv, r);
+    endUpdate(lv);
+}
+void listRedraw(void* v) {
+    InvalidateRect(static_cast<ListSink*>(v)->lv->hwnd, nullptr, FALSE);
+}
+void listRowItem(void* v, int32_t row, TrackRecord* r) {
+    ListView* lv = static_cast<ListSink*>(v)->lv;
+    if (row >= 0 && row < lv->rowCount) lv->rows[row].item = r;
+}
+int listSuspended(void* v) {
+    return static_cast<ListSink*>(v)->lv->updatesSuspended;
+}
+void listInvalidateRow(void* v, int32_t row) {
+    invalidateRow(static_cast<ListSink*>(v)->lv, row);
+}
+
+// A shown window with a list view of the playlist's columns as the settings give them.
+ListView* makeList(HWND* window) {
+    *window = CreateWindowExA(0, "STATIC", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40,
+                              kListWidth + 40, kListHeight + 60, nullptr, nullptr, nullptr, nullptr);
+    if (!*window) return nullptr;
+    ListView* lv = createListView(*window, 0, 0, kListWidth, kListHeight);
+    if (!lv) return nullptr;
+    beginUpdate(lv);
+    for (int c = 0; c < kTrackColumns; ++c)
+        addColumn(lv, kHeadings[c], settings().PlaylistCol[c], kTexts[c],
+                  (c == 0 ? COLUMN_NO_HIDE : 0) | (settings().PlaylistVis[c] ? 0 : COLUMN_HIDDEN));
+    unsigned order[kTrackColumns];
+    for (int c = 0; c < kTrackColumns; ++c) order[c] = static_cast<unsigned>(settings().PlaylistSeq[c]);
+    setDisplayOrder(lv, order, kTrackColumns);
+    endUpdate(lv);
+    UpdateWindow(*window);
+    return lv;
+}
+
 struct Run {
     double seconds;
     double queueSeconds;  // the part spent in addFolder itself, on this thread
@@ -75,8 +159,14 @@ struct Run {
     uint32_t withLength;
 };
 
-Run loadOnce(const std::string& folder) {
+Run loadOnce(const std::string& folder, bool withList) {
     Run run{};
+    HWND window = nullptr;
+    ListView* lv = withList ? makeList(&window) : nullptr;
+    if (withList && !lv) {
+        std::printf("no list view window\n");
+        return run;
+    }
     const PlaylistEngine engine = {
         .engine = nullptr, .post = noPost, .postOpen = noOpen, .isSupported = acceptsMp3};
     const PlaylistView view = {
@@ -91,6 +181,21 @@ Run loadOnce(const std::string& folder) {
         .titleChanged = noTitle,
         .playerRedraw = nothing,
     };
+    gSink = ListSink{lv, &run.timings};
+    const PlaylistView listView = {
+        .view = &gSink,
+        .beginUpdate = listBegin,
+        .endUpdate = listEnd,
+        .appendRow = listAppend,
+        .removeRow = listRemove,
+        .clearRows = listClear,
+        .refill = listRefill,
+        .redraw = listRedraw,
+        .titleChanged = noTitle,
+        .playerRedraw = nothing,
+    };
+    const TrackView trackView = {
+        .view = &gSink, .setRowItem = listRowItem, .updatesSuspended = listSuspended, .invalidateRow = listInvalidateRow};
     Playlist* pl = createPlaylist();
     setPlaylistEngine(pl, &engine);
     startPlaylistWorker(pl);
@@ -98,11 +203,17 @@ Run loadOnce(const std::string& folder) {
     addFolder(pl, folder.c_str());
     run.queueSeconds = now() - t0;
     // The view goes in only now, so that only batch handling is timed.
-    setPlaylistView(pl, &view);
+    if (withList) setTrackView(&trackView);
+    setPlaylistView(pl, withList ? &listView : &view);
     while (trackCount(pl) < kFiles && now() - t0 < 120) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            double m0 = now();
+            DispatchMessageA(&m);
+            double spent = now() - m0;
+            if (spent > run.timings.longestMessage) run.timings.longestMessage = spent;
+        }
     }
     run.seconds = now() - t0;
     run.arrived = trackCount(pl);
@@ -111,7 +222,9 @@ Run loadOnce(const std::string& folder) {
         run.withLength += r->trackLength != 0;
     }
     setPlaylistView(pl, nullptr);
+    setTrackView(nullptr);
     destroyPlaylist(pl);
+    if (window) DestroyWindow(window);
     return run;
 }
 
@@ -127,14 +240,22 @@ int main() {
     settings().ReadID3tag = 1;
     settings().BackgroundReadID3 = 1;
     settings().WorkOutTrackLengths = 1;
-    loadOnce(folder);  // cold: fills the file cache
-    for (int i = 0; i < 3; ++i) {
-        Run r = loadOnce(folder);
-        std::printf(
-            "warm run %d: %u of %u records arrived in %.3f s (addFolder itself %.3f s); %d batches, "
-            "longest batch %.3f ms; %u with tags, %u with a length\n",
-            i + 1, r.arrived, kFiles, r.seconds, r.queueSeconds, r.timings.batches,
-            r.timings.longestBatch * 1000, r.tagged, r.withLength);
+    if (!loadBuiltInPlaylistSkin()) {
+        std::printf("no built-in playlist skin\n");
+        return 1;
     }
+    loadOnce(folder, false);  // cold: fills the file cache
+    for (bool withList : {false, true}) {
+        for (int i = 0; i < 3; ++i) {
+            Run r = loadOnce(folder, withList);
+            std::printf(
+                "%s, warm run %d: %u of %u records arrived in %.3f s (addFolder itself %.3f s); %d batches, "
+                "longest batch %.3f ms, longest message %.3f ms; %u with tags, %u with a length\n",
+                withList ? "list view" : "rows counted", i + 1, r.arrived, kFiles, r.seconds, r.queueSeconds,
+                r.timings.batches, r.timings.longestBatch * 1000, r.timings.longestMessage * 1000, r.tagged,
+                r.withLength);
+        }
+    }
+    releaseBuiltInPlaylistSkin();
     return 0;
 }
