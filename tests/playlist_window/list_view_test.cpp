@@ -26,12 +26,16 @@ struct Recorder {
     std::vector<std::string> calls;
     std::vector<unsigned> timers;
     int invalidations = 0, captures = 0, releases = 0, kills = 0;
+    std::vector<ListRect> invalidated;  // none (the whole control) as -1s
     int menuChoice = 0;
     std::vector<ListMenuEntry> menu;
 };
 Recorder* gRec = nullptr;
 
-void recInvalidate(ListView*, const ListRect*) { ++gRec->invalidations; }
+void recInvalidate(ListView*, const ListRect* r) {
+    ++gRec->invalidations;
+    gRec->invalidated.push_back(r ? *r : ListRect{-1, -1, -1, -1});
+}
 void recCapture(ListView*) { ++gRec->captures; }
 void recRelease(ListView*) { ++gRec->releases; }
 void recStart(ListView*, unsigned p) { gRec->timers.push_back(p); }
@@ -303,6 +307,37 @@ TEST_F(ListViewTest, UpdatesSuspendedLayOutOnceAtTheOutermostEnd) {
     EXPECT_EQ(lv->rowCount, 300);
     EXPECT_GE(lv->rowCapacity, 300);
     EXPECT_EQ(lv->rowCapacity % kListRowGrowth, 0);
+}
+
+// Under Wine each invalidation is a round trip to the server: a select-all over many rows
+// asks for the band of the rows shown once, and rows off screen ask for nothing.
+TEST_F(ListViewTest, SelectionChangesInvalidateOnlyTheRowsShownOnce) {
+    make(200, 100, 100000, {50}, 0, 500);
+    const ListRect area = lv->listRect;
+    auto once = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(rec.invalidated.size(), 1u);
+        const ListRect& r = rec.invalidated[0];
+        EXPECT_GE(r.top, area.top);
+        EXPECT_LE(r.bottom, area.bottom);
+        EXPECT_LT(r.top, r.bottom);
+        rec.invalidated.clear();
+    };
+    rec.invalidated.clear();
+    listKey(lv, kListVkA, 0, 1, 0);
+    EXPECT_EQ(selected().size(), 100000u);
+    once("ctrl+A");
+    clearSelection(lv);
+    once("clear");
+    selectRange(lv, 10, 20);  // above the rows shown
+    selectRange(lv, 90000, 90010);
+    invalidateRow(lv, 99999);
+    invalidateRow(lv, 3);
+    EXPECT_TRUE(rec.invalidated.empty());
+    clearSelection(lv);
+    EXPECT_TRUE(rec.invalidated.empty());
+    selectRange(lv, 400, 501);  // reaches one row into the list
+    once("a range into view");
 }
 
 TEST_F(ListViewTest, ColumnStateFromOutsideIsChecked) {
