@@ -33,6 +33,7 @@ namespace {
 void viewNothing(void*) {}
 int32_t viewNoRow(void*, TrackRecord*) { return -1; }
 void viewNoRemove(void*, int32_t) {}
+void viewNoRemoveRows(void*, const int32_t*, int32_t) {}
 void viewNoRefill(void*, const Playlist*) {}
 void viewNoTitle(void*, const TrackRecord*) {}
 
@@ -42,6 +43,7 @@ constexpr PlaylistView kNoView = {
     .endUpdate = viewNothing,
     .appendRow = viewNoRow,
     .removeRow = viewNoRemove,
+    .removeRows = viewNoRemoveRows,
     .clearRows = viewNothing,
     .refill = viewNoRefill,
     .redraw = viewNothing,
@@ -401,12 +403,66 @@ void removeTrack(Playlist* pl, TrackRecord* r) {
     }
     unlink(pl, r);
     indexRemove(pl, r);
-    unstack(pl, r);
+    // Queued twice (the stack menu's "queue at end" takes a queued record too): every
+    // entry goes, or the order would keep a record that is freed below.
+    do unstack(pl, r); while (orderIndex(pl, r) >= 0);
     if (r == pl->active) {
         r->detached = 1;
         r->row = -1;
     } else {
         destroyTrack(r);
+    }
+}
+
+void removeTracks(Playlist* pl, TrackRecord* const* records, uint32_t count) {
+    if (!records || count == 0) return;
+    std::unordered_set<const TrackRecord*> gone;
+    gone.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (records[i] && !records[i]->detached) gone.insert(records[i]);
+    if (gone.empty()) return;
+    // Rows first, numbered as they are now; then the survivors are renumbered in one walk.
+    std::vector<int32_t> rows;
+    std::vector<TrackRecord*> doomed;
+    rows.reserve(gone.size());
+    doomed.reserve(gone.size());
+    int32_t nextRow = 0;
+    for (TrackRecord* r = pl->head; r;) {
+        TrackRecord* next = r->next;
+        if (gone.count(r)) {
+            if (r->row >= 0) rows.push_back(r->row);
+            unlink(pl, r);
+            indexRemove(pl, r);
+            clearLabel(r);
+            doomed.push_back(r);
+        } else if (r->row >= 0) {
+            r->row = nextRow++;
+        }
+        r = next;
+    }
+    std::sort(rows.begin(), rows.end());
+    if (!rows.empty()) pl->view->removeRows(pl->view->view, rows.data(), static_cast<int32_t>(rows.size()));
+    // The order keeps its survivors in place; `current` moves back by the entries removed
+    // before it, and stays on the next survivor when its own entry went.
+    uint32_t kept = 0, current = pl->current;
+    for (uint32_t i = 0; i < pl->orderCount; ++i) {
+        if (gone.count(pl->order[i])) {
+            if (i < pl->current) --current;
+            continue;
+        }
+        pl->order[kept++] = pl->order[i];
+    }
+    pl->orderCount = kept;
+    pl->current = current;
+    if (pl->orderCount == 0) freeOrder(pl);
+    relabelOrder(pl);
+    for (TrackRecord* r : doomed) {
+        if (r == pl->active) {
+            r->detached = 1;
+            r->row = -1;
+        } else {
+            destroyTrack(r);
+        }
     }
 }
 

@@ -24,6 +24,8 @@ struct PlaylistView {
     void (*endUpdate)(void* view);
     int32_t (*appendRow)(void* view, TrackRecord* record);  // row index of the new last row
     void (*removeRow)(void* view, int32_t row);
+    // Several rows at once, in one pass: rows ascending, numbered as before the removal.
+    void (*removeRows)(void* view, const int32_t* rows, int32_t count);
     void (*clearRows)(void* view);
     void (*refill)(void* view, const Playlist* playlist);  // rows rebuilt from the list order
     void (*redraw)(void* view);  // stack texts changed; cheap, may be called often
@@ -101,6 +103,10 @@ void addFile(Playlist* playlist, const char* pathOrUrl, const char* title);
 void appendTrack(Playlist* playlist, TrackRecord* record, int32_t recordGeneration);
 void receiveBatch(Playlist* playlist, TrackBatch* batch);  // frees the batch
 void removeTrack(Playlist* playlist, TrackRecord* record);
+// The same for a set of records (in any order, each once), in one pass over the list and
+// the play order: removing half of a long list one record at a time would renumber the
+// rows and shift the order for each of them.
+void removeTracks(Playlist* playlist, TrackRecord* const* records, uint32_t count);
 void removeDuplicates(Playlist* playlist);
 void moveBefore(Playlist* playlist, TrackRecord* target, TrackRecord* moved);
 void moveAfter(Playlist* playlist, TrackRecord* target, TrackRecord* moved);

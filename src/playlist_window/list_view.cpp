@@ -292,6 +292,33 @@ void removeRow(ListView* lv, int index) {
     }
 }
 
+void removeRows(ListView* lv, const int* rows, int count) {
+    if (!rows || count <= 0) return;
+    int kept = 0, k = 0, anchor = lv->anchorRow;
+    for (int i = 0; i < lv->rowCount; ++i) {
+        while (k < count && rows[k] < i) ++k;
+        if (k < count && rows[k] == i) {
+            if (lv->anchorRow == i) anchor = -1;
+            continue;
+        }
+        if (lv->anchorRow == i) anchor = kept;
+        lv->rows[kept++] = lv->rows[i];
+    }
+    if (kept == lv->rowCount) return;
+    if (kept == 0) {
+        clearRows(lv);
+        return;
+    }
+    lv->anchorRow = anchor;
+    lv->rowCount = kept;
+    if (lv->pressRow >= lv->rowCount) lv->pressRow = -1;
+    if (lv->focusRow >= lv->rowCount) lv->focusRow = lv->rowCount - 1;
+    if (!lv->updatesSuspended) {
+        invalidateAll(lv);
+        relayout(lv);
+    }
+}
+
 void beginUpdate(ListView* lv) {
     ++lv->suspendCount;
     lv->updatesSuspended = 1;

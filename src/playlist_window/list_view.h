@@ -203,6 +203,9 @@ void setDisplayOrder(ListView* lv, const unsigned* order, unsigned count);  // n
 int appendRow(ListView* lv, void* item);  // row index, or -1 when no memory (nothing changed)
 void clearRows(ListView* lv);
 void removeRow(ListView* lv, int index);
+// Several rows in one pass (ascending, as numbered before; others are ignored), with what
+// removeRow does to the anchor and the focus.
+void removeRows(ListView* lv, const int* rows, int count);
 void beginUpdate(ListView* lv);
 void endUpdate(ListView* lv);
 void setRowHeight(ListView* lv, int height);  // at least 1

@@ -369,6 +369,7 @@ public:
 inline void nothing(void*) {}
 inline int32_t noRow(void*, TrackRecord*) { return -1; }
 inline void noRemove(void*, int32_t) {}
+inline void noRemoveRows(void*, const int32_t*, int32_t) {}
 inline void noRefill(void*, const Playlist*) {}
 
 // The player's title slots, the list view's do nothing here.
@@ -378,6 +379,7 @@ inline const PlaylistView kPlayerView{
     .endUpdate = nothing,
     .appendRow = noRow,
     .removeRow = noRemove,
+    .removeRows = noRemoveRows,
     .clearRows = nothing,
     .refill = noRefill,
     .redraw = nothing,

@@ -65,6 +65,7 @@ struct FakeView {
     int depth = 0;
     int titles = 0;
     int playerRedraws = 0;
+    int bulkRemovals = 0;
     PlaylistView link{};
 
     FakeView() {
@@ -80,6 +81,11 @@ struct FakeView {
             .removeRow = [](void* v, int32_t row) {
                 auto* self = static_cast<FakeView*>(v);
                 self->rows.erase(self->rows.begin() + row);
+            },
+            .removeRows = [](void* v, const int32_t* which, int32_t count) {
+                auto* self = static_cast<FakeView*>(v);
+                for (int32_t i = count; i-- > 0;) self->rows.erase(self->rows.begin() + which[i]);
+                ++self->bulkRemovals;
             },
             .clearRows = [](void* v) { static_cast<FakeView*>(v)->rows.clear(); },
             .refill = [](void* v, const Playlist* pl) {

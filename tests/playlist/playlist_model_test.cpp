@@ -2,6 +2,10 @@
 // track, clearing while the worker still holds records, sorting each column, moving.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "playlist_fakes.h"
 
 namespace quorbel::test {
@@ -116,6 +120,71 @@ TEST(RemoveTrack, ThePlayingTrackStaysAliveUntilAnotherBecomesActive) {
     EXPECT_EQ(trackCount(rig.pl), 2u);
     activateRecord(rig.pl, rig.find("a"));  // destroys it; the leak check proves it was freed once
     EXPECT_EQ(rig.pl->active, rig.find("a"));
+}
+
+// What the list, the rows, the order and the labels say, for comparing two playlists.
+std::string modelState(const Playlist* pl, const FakeView& view) {
+    std::string out = titles(pl) + " | rows";
+    for (const TrackRecord* r = pl->head; r; r = r->next) out += " " + std::to_string(r->row);
+    out += " | view";
+    for (const TrackRecord* r : view.rows) out += " " + std::string(r->title);
+    out += " | order";
+    for (uint32_t i = 0; i < pl->orderCount; ++i) out += " " + std::string(pl->order[i]->title);
+    out += " | current " + std::to_string(pl->current) + " | labels";
+    for (const TrackRecord* r = pl->head; r; r = r->next) out += " " + std::string(r->stackText);
+    out += " | active " + std::string(pl->active ? pl->active->title : "-");
+    return out;
+}
+
+TEST(RemoveTracks, SameEndAsRemovingEachInTurn) {
+    quietSettings();
+    std::srand(7);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + round % 23;
+        PlaylistRig one, many;
+        for (PlaylistRig* rig : {&one, &many})
+            for (int i = 0; i < n; ++i) addFile(rig->pl, ("t" + std::to_string(i) + ".mp3").c_str(), nullptr);
+        // Some rounds with a shuffled order, a position moved on, a playing track, a
+        // cut order (records outside it) and a record queued twice.
+        const int played = std::rand() % n, cut = std::rand() % (n + 1);
+        const bool shuffled = std::rand() % 2, twice = std::rand() % 3 == 0;
+        std::vector<bool> gone(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) gone[static_cast<size_t>(i)] = std::rand() % 3 == 0;
+        for (PlaylistRig* rig : {&one, &many}) {
+            std::srand(static_cast<unsigned>(round));
+            if (shuffled) reshuffle(rig->pl, 0);
+            activateRecord(rig->pl, rig->find("t" + std::to_string(played)));
+            if (cut < n) truncateAfter(rig->pl, rig->find("t" + std::to_string(cut)));
+            if (twice) queueAtEnd(rig->pl, rig->find("t0"));
+        }
+        std::vector<TrackRecord*> doomed;
+        for (int i = n - 1; i >= 0; --i)  // any order
+            if (gone[static_cast<size_t>(i)]) doomed.push_back(many.find("t" + std::to_string(i)));
+        for (int i = 0; i < n; ++i)
+            if (gone[static_cast<size_t>(i)]) removeTrack(one.pl, one.find("t" + std::to_string(i)));
+        removeTracks(many.pl, doomed.data(), static_cast<uint32_t>(doomed.size()));
+        ASSERT_EQ(modelState(many.pl, many.view), modelState(one.pl, one.view)) << "round " << round;
+        EXPECT_EQ(many.view.bulkRemovals, doomed.empty() ? 0 : 1);
+    }
+}
+
+TEST(RemoveTracks, NothingGivenOrAlreadyDetachedChangesNothing) {
+    quietSettings();
+    PlaylistRig rig;
+    for (const char* p : {"a.mp3", "b.mp3", "c.mp3"}) addFile(rig.pl, p, nullptr);
+    TrackRecord* playing = rig.find("b");
+    activateRecord(rig.pl, playing);
+    removeTracks(rig.pl, nullptr, 3);
+    TrackRecord* all[] = {rig.find("a"), playing, rig.find("c")};
+    removeTracks(rig.pl, all, 0);
+    EXPECT_EQ(titles(rig.pl), "a b c");
+    removeTracks(rig.pl, all, 3);
+    EXPECT_EQ(rig.pl->head, nullptr);
+    EXPECT_EQ(rig.pl->active, playing);
+    EXPECT_EQ(playing->detached, 1);
+    removeTracks(rig.pl, &playing, 1);  // detached: left alone, still the active track
+    EXPECT_EQ(rig.pl->active, playing);
+    EXPECT_EQ(rig.view.rows.size(), 0u);
 }
 
 TEST(ClearPlaylist, KeepsThePlayingTrackUntilTheNextSetActive) {

@@ -3,6 +3,8 @@
 // window's effects go to a recording host, so nothing here needs a window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,44 @@ TEST_F(ListViewTest, RemovalShiftsTheAnchorAndPullsTheFocusBack) {
         EXPECT_EQ(lv->anchorRow, c.anchorOut) << c.index;
         EXPECT_EQ(lv->focusRow, c.focusOut) << c.index;
         EXPECT_EQ(lv->rowCount, c.countOut) << c.index;
+        freeListView(lv);
+        lv = nullptr;
+    }
+}
+
+TEST_F(ListViewTest, RemovingSeveralRowsAtOnceEndsAsRemovingEachFromTheLast) {
+    std::srand(5);
+    for (int round = 0; round < 500; ++round) {
+        const int n = 1 + std::rand() % 30;
+        std::vector<int> gone;
+        for (int i = 0; i < n; ++i)
+            if (std::rand() % 3 == 0) gone.push_back(i);
+        const int anchor = std::rand() % (n + 1) - 1, focus = std::rand() % (n + 1) - 1;
+        ListView* one = nullptr;
+        for (int pass = 0; pass < 2; ++pass) {
+            make(200, 100, n, {50});
+            static char names[30][8];
+            for (int i = 0; i < n; ++i) {
+                std::snprintf(names[i], sizeof names[i], "r%d", i);
+                lv->rows[i].item = names[i];  // each row its own item
+            }
+            lv->anchorRow = anchor;
+            lv->focusRow = focus;
+            if (pass == 0) {
+                for (size_t k = gone.size(); k-- > 0;) removeRow(lv, gone[k]);
+                one = lv;
+                lv = nullptr;
+                continue;
+            }
+            std::vector<int> withStrays = gone;
+            withStrays.push_back(n + 3);  // past the end: ignored
+            removeRows(lv, withStrays.data(), static_cast<int>(withStrays.size()));
+        }
+        ASSERT_EQ(lv->rowCount, one->rowCount) << round;
+        for (int i = 0; i < lv->rowCount; ++i) EXPECT_EQ(lv->rows[i].item, one->rows[i].item) << round;
+        EXPECT_EQ(lv->anchorRow, one->anchorRow) << round;
+        EXPECT_EQ(lv->focusRow, one->focusRow) << round;
+        freeListView(one);
         freeListView(lv);
         lv = nullptr;
     }
