@@ -97,6 +97,13 @@
 #define IDM_ADD 40039
 #define IDM_SKIN_DEFAULT_ITEM 5000
 
+// Quick find, a modeless dialog of the playlist window.
+#define IDD_QUICK_FIND 158
+#define IDC_FIND_TEXT 1057
+#define IDC_FIND_TITLES 1058
+#define IDC_FIND_ALBUMS 1059
+#define IDC_FIND_ARTISTS 1060
+
 // The built-in playlist skin: a ZIP archive of "Skin.def" and its bitmaps
 // (tools/make_playlist_skin.py), of resource type "SKIN".
 #define IDR_PLAYLIST_SKIN 192
