@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/settings.h"
+#include "player/player_commands_win.h"
 #include "player/player_window_win.h"
 #include "playlist/add_files.h"
 #include "playlist_window/list_view_win.h"
@@ -24,8 +25,6 @@ namespace {
 struct PlaylistWindowState {
     InterfaceWindow* window = nullptr;
     PlaylistRows rows{};
-    HMENU editorMenu = nullptr;
-    PlayerKeyHandler playerKey = nullptr;
 };
 PlaylistWindowState gState;
 
@@ -51,13 +50,12 @@ void paintBackground(const DrawContext& ctx) {
 }
 
 void checkEditorItem(int on) {
-    if (gState.editorMenu)
-        CheckMenuItem(gState.editorMenu, IDM_PLAYLIST_EDITOR, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    if (HMENU menu = playerMenu())
+        CheckMenuItem(menu, IDM_PLAYLIST_EDITOR, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void otherKey(int key, int alt, int ctrl, int shift) {
-    if (gState.playerKey) gState.playerKey(key, alt, ctrl, shift);
-}
+// No window: the two keys that destroy the receiving window there do nothing here.
+void otherKey(int key, int alt, int ctrl, int shift) { handleKey(nullptr, key, alt, ctrl, shift); }
 
 void trackDisplayChanged() {
     if (playerWindow().dc) drawTrackNumber();
@@ -258,13 +256,6 @@ void destroyPlaylistWindow() {
 InterfaceWindow* playlistWindow() { return gState.window; }
 ListView* playlistView() { return gState.rows.view; }
 Playlist* playlistWindowPlaylist() { return gState.rows.playlist; }
-
-void setPlaylistEditorMenu(HMENU menu) {
-    gState.editorMenu = menu;
-    checkEditorItem(settings().ShowPlaylist);
-}
-
-void setPlayerKeyHandler(PlayerKeyHandler handler) { gState.playerKey = handler; }
 
 void showPlaylistWindow(int show) {
     checkEditorItem(show);

@@ -32,9 +32,7 @@ InterfaceWindow* playlistWindow();
 ListView* playlistView();
 Playlist* playlistWindowPlaylist();  // the playlist it shows
 
-// The item IDM_PLAYLIST_EDITOR of this menu gets the window's check mark (none: no menu).
-void setPlaylistEditorMenu(HMENU menu);
-
+// Also the check mark of the player menu's IDM_PLAYLIST_EDITOR.
 void showPlaylistWindow(int show);
 void refillPlaylistView();
 void removeSelectedTracks();
@@ -47,8 +45,5 @@ void toggleMaximisePlaylistWindow();  // restore when maximised, else maximise
 void fillPlaylistWindowViewSlots(PlaylistView* table);
 // The verbs that reach this window and quick find.
 void fillPlaylistWindowVerbs(VerbEnvironment* environment);
-// A key the playlist leaves to the player's key map (handleKey with no window).
-using PlayerKeyHandler = void (*)(int key, int alt, int ctrl, int shift);
-void setPlayerKeyHandler(PlayerKeyHandler handler);  // none: such keys do nothing
 
 }  // namespace quorbel

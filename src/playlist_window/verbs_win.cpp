@@ -1,5 +1,5 @@
 // The verbs' environment as the program fills it: the player window's state, drawing and
-// dialogs. The playlist window's slots stay the stand-in's until that window exists.
+// dialogs. The playlist window's slots do nothing until that window exists.
 #include "playlist_window/verbs_win.h"
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include "player/player_commands_win.h"
 #include "player/player_window_win.h"
 #include "playlist/add_files.h"
+#include "playlist_window/playlist_window_win.h"
 #include "playlist_window/verb_dialogs_win.h"
 #include "playlist_window/verbs.h"
 
@@ -49,6 +50,7 @@ void connectVerbs() {
     e.chooseFolder = chooseFolder;
     e.addFolder = addFolder;
     e.about = showAboutDialog;
+    fillPlaylistWindowVerbs(&e);
     setVerbEnvironment(&e);
     static constexpr PlayerVerbLink kLink{.run = runByName};
     setPlayerVerbLink(&kLink);

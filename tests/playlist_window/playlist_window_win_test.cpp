@@ -13,6 +13,8 @@
 
 #include "base/settings.h"
 #include "base/win_handle.h"
+#include "engine/mixer_volume.h"
+#include "player/player_commands_win.h"
 #include "player/player_window_win.h"
 #include "playlist/playlist_fakes.h"
 #include "playlist_window/interface_window_win.h"
@@ -45,7 +47,9 @@ class PlaylistWindowTest : public ::testing::Test {
         setPlaylistVerbLookup(findVerb);
         if (!playlistSkin()) loadBuiltInPlaylistSkin();
         registerInterfaceClass();
+        loadPlayerMenu(GetModuleHandleA(nullptr));
     }
+    static void TearDownTestSuite() { destroyPlayerMenu(); }
     void SetUp() override {
         quietSettings();
         settings().ShowPlaylist = 1;
@@ -58,27 +62,27 @@ class PlaylistWindowTest : public ::testing::Test {
         e.playlist = currentPlaylist;
         fillPlaylistWindowVerbs(&e);
         setVerbEnvironment(&e);
+        // The player reaches the verbs by name, as connectVerbs sets it up.
+        static constexpr PlayerVerbLink kByName{.run = [](const char* verb, void* w) { runVerb(verb, w); }};
+        setPlayerVerbLink(&kByName);
         table = model.view.link;
         table.view = nullptr;
         fillPlaylistWindowViewSlots(&table);
         table.titleChanged = [](void*, const TrackRecord*) {};
         table.playerRedraw = [](void*) {};
         setPlaylistView(model.pl, &table);
-        menu.reset(CreatePopupMenu());
-        AppendMenuA(menu.get(), MF_STRING, IDM_PLAYLIST_EDITOR, "Playlist &Editor\tP");
     }
     void TearDown() override {
         closeQuickFind();
         destroyPlaylistWindow();
-        setPlaylistEditorMenu(nullptr);
         setPlaylistView(model.pl, nullptr);
         setVerbEnvironment(nullptr);
+        setPlayerVerbLink(nullptr);
         pump();
     }
     // Tracks t0..t(n-1), then the window.
     HWND open(int tracks, const char* prefix = "t") {
         for (int i = 0; i < tracks; ++i) addFile(model.pl, (prefix + std::to_string(i) + ".mp3").c_str(), nullptr);
-        setPlaylistEditorMenu(menu.get());
         HWND w = createPlaylistWindow(model.pl);
         pump();
         return w;
@@ -96,7 +100,7 @@ class PlaylistWindowTest : public ::testing::Test {
         keys[VK_MENU] = 0;
         SetKeyboardState(keys);
     }
-    bool checked() const { return (GetMenuState(menu.get(), IDM_PLAYLIST_EDITOR, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+    static bool checked() { return (GetMenuState(playerMenu(), IDM_PLAYLIST_EDITOR, MF_BYCOMMAND) & MF_CHECKED) != 0; }
     std::string list() const {
         std::string out;
         for (const TrackRecord* r = model.pl->head; r; r = r->next) out += (out.empty() ? "" : " ") + std::string(r->title);
@@ -111,7 +115,6 @@ class PlaylistWindowTest : public ::testing::Test {
 
     PlaylistRig model;
     PlaylistView table{};
-    UniqueMenu menu;
 };
 
 TEST_F(PlaylistWindowTest, StandsAtTheSettingsRectangleWithTheListAtTheBorders) {
@@ -238,20 +241,33 @@ TEST_F(PlaylistWindowTest, ACloseRequestHidesAndPShowsAgainRestored) {
     EXPECT_TRUE(IsWindowVisible(w));
 }
 
-TEST_F(PlaylistWindowTest, EscapeAndAltF4DoNothingInThePlaylist) {
+TEST_F(PlaylistWindowTest, OtherKeysActAsInThePlayerButEscapeAndAltF4DoNothing) {
     HWND w = open(3);
-    std::vector<std::string> keys;
-    static std::vector<std::string>* seen = &keys;
-    setPlayerKeyHandler([](int k, int a, int, int) { seen->push_back(std::to_string(k) + (a ? "a" : "")); });
-    key(lv()->hwnd, VK_ESCAPE);
-    key(lv()->hwnd, VK_F4, true);
-    key(w, VK_ESCAPE);
-    key(w, VK_F4, true);
+    // A stand-in player window: Escape and Alt+F4 in the player would destroy it.
+    HWND player = CreateWindowExA(0, "STATIC", "player", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    playerWindow().hwnd = player;
+    for (HWND to : {lv()->hwnd, w}) {
+        key(to, VK_ESCAPE);
+        key(to, VK_F4, true);
+    }
     pump();
     EXPECT_TRUE(IsWindow(w));
     EXPECT_TRUE(IsWindowVisible(w));
-    EXPECT_EQ(keys, (std::vector<std::string>{"27", "115a", "27", "115a"}));  // to the player's map, with no window
-    setPlayerKeyHandler(nullptr);
+    EXPECT_TRUE(IsWindow(player));
+    key(lv()->hwnd, '5');
+    EXPECT_EQ(volumePercent(), 50);
+    key(lv()->hwnd, '0' + 7);
+    EXPECT_EQ(volumePercent(), 70);
+    // P hides the playlist window (ShowPlaylist 0), P again shows it.
+    key(lv()->hwnd, 'P');
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_EQ(settings().ShowPlaylist, 0);
+    EXPECT_FALSE(checked());
+    key(w, 'P');
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(checked());
+    playerWindow().hwnd = nullptr;
+    DestroyWindow(player);
 }
 
 TEST_F(PlaylistWindowTest, MaximiseToTheWorkAreaAndBack) {
