@@ -1,5 +1,5 @@
 // A playlist of 100 000 records: appending them (with the only-once rule on), sorting by
-// title, shuffling the play order and writing an M3U. One iteration is the whole list.
+// title, shuffling the play order, writing an M3U and removing every other record. One iteration is the whole list.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -87,11 +87,29 @@ void BM_WriteM3u100k(benchmark::State& state) {
     destroyPlaylist(pl);
 }
 
+// Every other record of the list at once, as removing a selection does.
+void BM_RemoveHalf100k(benchmark::State& state) {
+    quiet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Playlist* pl = filledPlaylist();
+        setActive(pl, pl->order[kRecords / 2]);
+        std::vector<TrackRecord*> doomed;
+        for (TrackRecord* r = pl->head; r; r = r->next ? r->next->next : nullptr) doomed.push_back(r);
+        state.ResumeTiming();
+        removeTracks(pl, doomed.data(), static_cast<uint32_t>(doomed.size()));
+        state.PauseTiming();
+        destroyPlaylist(pl);
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Append100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SortByTitle100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Shuffle100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WriteM3u100k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RemoveHalf100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();
