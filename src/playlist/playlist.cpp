@@ -441,7 +441,14 @@ void removeTracks(Playlist* pl, TrackRecord* const* records, uint32_t count) {
         r = next;
     }
     std::sort(rows.begin(), rows.end());
-    if (!rows.empty()) pl->view->removeRows(pl->view->view, rows.data(), static_cast<int32_t>(rows.size()));
+    if (!rows.empty()) {
+        if (pl->view->removeRows) {
+            pl->view->removeRows(pl->view->view, rows.data(), static_cast<int32_t>(rows.size()));
+        } else {
+            // A table written before the slot existed: one row at a time, the last first.
+            for (size_t i = rows.size(); i-- > 0;) pl->view->removeRow(pl->view->view, rows[i]);
+        }
+    }
     // The order keeps its survivors in place; `current` moves back by the entries removed
     // before it, and stays on the next survivor when its own entry went.
     uint32_t kept = 0, current = pl->current;

@@ -25,6 +25,7 @@ struct PlaylistView {
     int32_t (*appendRow)(void* view, TrackRecord* record);  // row index of the new last row
     void (*removeRow)(void* view, int32_t row);
     // Several rows at once, in one pass: rows ascending, numbered as before the removal.
+    // May be empty (a table that predates it): removeRow then runs for each, the last first.
     void (*removeRows)(void* view, const int32_t* rows, int32_t count);
     void (*clearRows)(void* view);
     void (*refill)(void* view, const Playlist* playlist);  // rows rebuilt from the list order

@@ -141,8 +141,9 @@ TEST(RemoveTracks, SameEndAsRemovingEachInTurn) {
     std::srand(7);
     for (int round = 0; round < 300; ++round) {
         const int n = 1 + round % 23;
-        PlaylistRig one, many;
-        for (PlaylistRig* rig : {&one, &many})
+        PlaylistRig one, many, oldTable;
+        oldTable.view.link.removeRows = nullptr;  // a view table that predates the slot
+        for (PlaylistRig* rig : {&one, &many, &oldTable})
             for (int i = 0; i < n; ++i) addFile(rig->pl, ("t" + std::to_string(i) + ".mp3").c_str(), nullptr);
         // Some rounds with a shuffled order, a position moved on, a playing track, a
         // cut order (records outside it) and a record queued twice.
@@ -150,20 +151,25 @@ TEST(RemoveTracks, SameEndAsRemovingEachInTurn) {
         const bool shuffled = std::rand() % 2, twice = std::rand() % 3 == 0;
         std::vector<bool> gone(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) gone[static_cast<size_t>(i)] = std::rand() % 3 == 0;
-        for (PlaylistRig* rig : {&one, &many}) {
+        for (PlaylistRig* rig : {&one, &many, &oldTable}) {
             std::srand(static_cast<unsigned>(round));
             if (shuffled) reshuffle(rig->pl, 0);
             activateRecord(rig->pl, rig->find("t" + std::to_string(played)));
             if (cut < n) truncateAfter(rig->pl, rig->find("t" + std::to_string(cut)));
             if (twice) queueAtEnd(rig->pl, rig->find("t0"));
         }
-        std::vector<TrackRecord*> doomed;
+        std::vector<TrackRecord*> doomed, doomedOld;
         for (int i = n - 1; i >= 0; --i)  // any order
-            if (gone[static_cast<size_t>(i)]) doomed.push_back(many.find("t" + std::to_string(i)));
+            if (gone[static_cast<size_t>(i)]) {
+                doomed.push_back(many.find("t" + std::to_string(i)));
+                doomedOld.push_back(oldTable.find("t" + std::to_string(i)));
+            }
         for (int i = 0; i < n; ++i)
             if (gone[static_cast<size_t>(i)]) removeTrack(one.pl, one.find("t" + std::to_string(i)));
         removeTracks(many.pl, doomed.data(), static_cast<uint32_t>(doomed.size()));
+        removeTracks(oldTable.pl, doomedOld.data(), static_cast<uint32_t>(doomedOld.size()));
         ASSERT_EQ(modelState(many.pl, many.view), modelState(one.pl, one.view)) << "round " << round;
+        ASSERT_EQ(modelState(oldTable.pl, oldTable.view), modelState(one.pl, one.view)) << "round " << round;
         EXPECT_EQ(many.view.bulkRemovals, doomed.empty() ? 0 : 1);
     }
 }
