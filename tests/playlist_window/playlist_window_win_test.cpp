@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -479,6 +482,36 @@ TEST_F(PlaylistWindowTest, AltArrowsMoveTheSelection) {
     EXPECT_EQ(list(), "t0 t1 t2 t3 t4 t5");
     runVerb("PlaylistClearSelected", nullptr);
     EXPECT_EQ(list(), "t0 t1 t4 t5");
+}
+
+// A drop as the shell hands it over: DROPFILES, then the names, then an empty one.
+HDROP makeDrop(const std::vector<std::string>& names) {
+    std::size_t bytes = sizeof(DROPFILES) + 1;
+    for (const std::string& n : names) bytes += n.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    char* p = reinterpret_cast<char*>(header) + sizeof(DROPFILES);
+    for (const std::string& n : names) {
+        std::memcpy(p, n.c_str(), n.size() + 1);
+        p += n.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+TEST_F(PlaylistWindowTest, DroppedFilesAreAppendedInOrderAndPlaybackGoesOn) {
+    open(2);
+    activateRecord(model.pl, model.find("t1"));
+    model.engine.log.clear();
+    // On the list view (which hands it to the window) and on the window's body.
+    SendMessageA(lv()->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({"C:\\drop\\b.mp3", "C:\\drop\\A.mp3"})), 0);
+    SendMessageA(window(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({"C:\\drop\\c.mp3"})), 0);
+    EXPECT_EQ(list(), "t0 t1 A b c");
+    EXPECT_EQ(lv()->rowCount, 5);
+    EXPECT_EQ(model.engine.log, "");
+    EXPECT_EQ(model.pl->active, model.find("t1"));
+    for (const TrackRecord* r = model.pl->head; r; r = r->next) EXPECT_EQ(lv()->rows[r->row].item, r);
 }
 
 // ---- quick find ----
