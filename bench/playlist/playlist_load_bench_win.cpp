@@ -67,6 +67,7 @@ int32_t noRow(void*, TrackRecord*) {
 }
 void nothing(void*) {}
 void noRemove(void*, int32_t) {}
+void noRemoveRows(void*, const int32_t*, int32_t) {}
 void noRefill(void*, const Playlist*) {}
 void noTitle(void*, const TrackRecord*) {}
 
@@ -106,6 +107,9 @@ int32_t listAppend(void* v, TrackRecord* r) {
 }
 void listRemove(void* v, int32_t row) {
     removeRow(static_cast<ListSink*>(v)->lv, row);
+}
+void listRemoveRows(void* v, const int32_t* rows, int32_t count) {
+    removeRows(static_cast<ListSink*>(v)->lv, rows, count);
 }
 void listClear(void* v) {
     clearRows(static_cast<ListSink*>(v)->lv);
@@ -175,6 +179,7 @@ Run loadOnce(const std::string& folder, bool withList) {
         .endUpdate = endBatch,
         .appendRow = noRow,
         .removeRow = noRemove,
+        .removeRows = noRemoveRows,
         .clearRows = nothing,
         .refill = noRefill,
         .redraw = nothing,
@@ -188,6 +193,7 @@ Run loadOnce(const std::string& folder, bool withList) {
         .endUpdate = listEnd,
         .appendRow = listAppend,
         .removeRow = listRemove,
+        .removeRows = listRemoveRows,
         .clearRows = listClear,
         .refill = listRefill,
         .redraw = listRedraw,
