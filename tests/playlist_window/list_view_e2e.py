@@ -402,6 +402,8 @@ class ListViewE2E(unittest.TestCase):
         self.compare(s, "list_empty")
         self.click(200, 100, mods=("shift",))  # the shift-click on an empty list
         self.assertEqual(self.calls(), [])
+        self.key("ctrl+a")  # with no rows ctrl+A is the owner's
+        self.assertEqual(self.calls(), ["key 65 0 1 0"])
         self.proc.kill()
         self.proc.wait()
 
@@ -468,6 +470,23 @@ class ListViewE2E(unittest.TestCase):
         self.assertNotIn("drag 8", self.calls())
         s = self.state()
         self.assertEqual(s["mode"], 0)
+
+    def test_below_the_last_row(self):
+        self.launch(rows=5)
+        s = self.state()
+        self.calls()
+        below = self.row_y(s, 8)
+        self.assertLess(below, s["listRect"][3])
+        # A shift-click below the last row selects from the anchor to the last row.
+        self.click(100, self.row_y(s, 1))
+        self.click(100, below, mods=("shift",))
+        self.assertEqual(self.calls(), ["selected 1", "selected 1", "selected 2", "selected 3", "selected 4"])
+        s = self.state()
+        self.assertEqual((s["selected"], s["focusRow"], s["anchorRow"]), ([1, 2, 3, 4], 4, 1))
+        # A right click there clears the selection and raises nothing.
+        self.click(100, below, button=3)
+        self.assertEqual(self.calls(), [])
+        self.assertEqual(self.state()["selected"], [])
 
     def test_scrolling(self):
         self.launch(rows=60)
