@@ -16,6 +16,8 @@
 #include "playlist_window/playlist_rows.h"
 #include "playlist_window/playlist_skin_win.h"
 #include "playlist_window/quick_find_win.h"
+#include "playlist_window/row_context_win.h"
+#include "playlist_window/tag_editor_win.h"
 #include "resources/resource_ids.h"
 #include "tags/tag_dispatch.h"
 
@@ -70,7 +72,10 @@ void listBackground(ListView*, const DrawContext& ctx) { paintBackground(ctx); }
 void listColumnsChanged(ListView* lv) { copyColumnState(lv, settings()); }
 
 void listRowSelected(ListView*, int, void* item) {
-    if (settings().ReadSelID3tag && item) readTrackTags(static_cast<TrackRecord*>(item));
+    auto* r = static_cast<TrackRecord*>(item);
+    // A dirty record holds edits its file does not have yet; an Ogg record would be read
+    // again (its comments leave tagSource unread) and lose them.
+    if (settings().ReadSelID3tag && r && !r->tagDirty) readTrackTags(r);
 }
 
 void listRowActivated(ListView*, int row, void*) {
@@ -128,6 +133,7 @@ void createPlaylistView(InterfaceWindow* w, const RECT& client) {
     gState.rows.view = lv;
     addPlaylistColumns(lv, settings());
     if (gState.rows.playlist) refillRows(lv, gState.rows.playlist);
+    connectRowContext(lv, w->hwnd, PLMSG_END_EDIT, gState.rows.playlist);
 }
 
 void windowPaint(InterfaceWindow*, const DrawContext& ctx) { paintBackground(ctx); }
@@ -166,9 +172,13 @@ void windowFocus(InterfaceWindow*, int gained) {
     if (gained && lv && lv->hwnd) SetFocus(lv->hwnd);
 }
 
-// The context menus and the tag editor take these once they exist.
-LRESULT windowAppMessage(InterfaceWindow*, UINT, WPARAM, LPARAM) { return 0; }
-void windowCommand(InterfaceWindow*, WPARAM, LPARAM) {}
+LRESULT windowAppMessage(InterfaceWindow*, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == PLMSG_ROW_CONTEXT) onRowContext(static_cast<int>(wParam), static_cast<int>(lParam));
+    if (message == PLMSG_END_EDIT) commitTagEdit();
+    return 0;
+}
+
+void windowCommand(InterfaceWindow*, WPARAM wParam, LPARAM lParam) { onTagEditorCommand(wParam, lParam); }
 
 void windowClose(InterfaceWindow* w) {
     settings().ShowPlaylist = 0;
@@ -177,6 +187,7 @@ void windowClose(InterfaceWindow* w) {
 }
 
 void windowDestroyed(InterfaceWindow*) {
+    disconnectRowContext();
     gState.rows.view = nullptr;  // the list view goes with its parent
     gState.window = nullptr;
     closeQuickFind();
@@ -246,6 +257,9 @@ HWND createPlaylistWindow(Playlist* playlist) {
 }
 
 void destroyPlaylistWindow() {
+    // An open editor's edit is written while its window still stands: destroyed with the
+    // window, its focus-loss notice would go to a dying window and the edit be lost.
+    disconnectRowContext();
     if (gState.window && gState.window->hwnd) DestroyWindow(gState.window->hwnd);
     gState.window = nullptr;
     gState.rows.view = nullptr;
