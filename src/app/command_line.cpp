@@ -79,6 +79,7 @@ constexpr CommandLineHost kNoHost = {
     .fullPath = samePath,
     .playFromOrder = noPlay,
     .afterHandOff = noPlay,
+    .wake = noPlay,
 };
 
 const CommandLineHost* gHost = &kNoHost;
@@ -232,15 +233,24 @@ void takeInHandOff(int count, const char* const* texts, void* ownWindow) {
 
 }  // namespace
 
-void receiveHandOff(int count, const char* const* texts, void* ownWindow) {
-    CommandLineState& state = commandLineState();
-    if (state.ready) {
-        takeInHandOff(count, texts, ownWindow);
-        return;
-    }
+void receiveHandOff(int count, const char* const* texts) {
     std::vector<std::string> copy;
     for (int i = 0; i < count; ++i) copy.emplace_back(texts[i] ? texts[i] : "");
-    state.waiting.push_back(std::move(copy));
+    commandLineState().waiting.push_back(std::move(copy));
+    const CommandLineHost& host = commandLineHost();
+    host.wake(host.context);
+}
+
+void takeInHandOffs(void* ownWindow) {
+    CommandLineState& state = commandLineState();
+    // One at a time from the front: taking one in may show a box whose loop takes the next.
+    while (state.ready && !state.waiting.empty()) {
+        std::vector<std::string> line = std::move(state.waiting.front());
+        state.waiting.erase(state.waiting.begin());
+        std::vector<const char*> texts;
+        for (const std::string& t : line) texts.push_back(t.c_str());
+        takeInHandOff(static_cast<int>(texts.size()), texts.data(), ownWindow);
+    }
 }
 
 void startUpDone(void* ownWindow) {
@@ -249,13 +259,7 @@ void startUpDone(void* ownWindow) {
     state.ready = 1;
     state.addMode = 0;
     state.lastHandOff = host.tickCount(host.context);
-    std::vector<std::vector<std::string>> waiting;
-    waiting.swap(state.waiting);
-    for (const auto& line : waiting) {
-        std::vector<const char*> texts;
-        for (const std::string& t : line) texts.push_back(t.c_str());
-        takeInHandOff(static_cast<int>(texts.size()), texts.data(), ownWindow);
-    }
+    takeInHandOffs(ownWindow);
 }
 
 std::vector<std::string> absoluteArguments(int count, const char* const* args) {

@@ -47,12 +47,14 @@ struct CommandLineHost {
     void (*addFolder)(void* context, const char* path);  // with its own update bracket and shuffle
     void (*addPath)(void* context, const char* pathOrUrl);  // readPlaylistFile
     const char* (*programFolder)(void* context);  // with its trailing backslash
-    // A command line handed over by another start: options, then files; playback from the
-// play order when something was added and addMode is 0. Until startUpDone the texts are
-// kept and taken in then, in order.
-void receiveHandOff(int count, const char* const* texts, void* ownWindow);
-// The program's own files are in the list: take in the hand-offs that waited, in order.
-// Counts as a hand-off itself, so that a burst of starts from the shell appends.
+    // A command line handed over by another start: a copy is kept and the host woken. Each is
+// taken in by takeInHandOffs: options, then files; playback from the play order when
+// something was added and addMode is 0.
+void receiveHandOff(int count, const char* const* texts);
+// Takes in the waiting hand-offs in order; nothing before startUpDone.
+void takeInHandOffs(void* ownWindow);
+// The program's own files are in the list: from now on hand-offs are taken in. Counts as a
+// hand-off itself, so that a burst of starts from the shell appends.
 void startUpDone(void* ownWindow);
 
 // The hand-off's sender: a relative "-skin" value as a full path (current folder).
@@ -60,6 +62,9 @@ void startUpDone(void* ownWindow);
     // Hand-off reception.
     void (*playFromOrder)(void* context);  // setActive(pickFromOrder()), playActive(1)
     void (*afterHandOff)(void* context);   // drawButtons, and the equaliser to the engine again
+    // A hand-off is waiting: have takeInHandOffs run soon, from the thread's own loop, so
+    // that the sender's message returns at once (even while this side shows a box).
+    void (*wake)(void* context);
 };
 
 // The shell's own state (start-up resets it).
@@ -97,12 +102,14 @@ std::string cleanFileArgument(const char* arg, const char* programFolder);
 // playlist, a URL, or a path with an extension addFile takes.
 int addFileArguments(int count, const char* const* args);
 
-// A command line handed over by another start: options, then files; playback from the
-// play order when something was added and addMode is 0. Until startUpDone the texts are
-// kept and taken in then, in order.
-void receiveHandOff(int count, const char* const* texts, void* ownWindow);
-// The program's own files are in the list: take in the hand-offs that waited, in order.
-// Counts as a hand-off itself, so that a burst of starts from the shell appends.
+// A command line handed over by another start: a copy is kept and the host woken. Each is
+// taken in by takeInHandOffs: options, then files; playback from the play order when
+// something was added and addMode is 0.
+void receiveHandOff(int count, const char* const* texts);
+// Takes in the waiting hand-offs in order; nothing before startUpDone.
+void takeInHandOffs(void* ownWindow);
+// The program's own files are in the list: from now on hand-offs are taken in. Counts as a
+// hand-off itself, so that a burst of starts from the shell appends.
 void startUpDone(void* ownWindow);
 
 // The hand-off's sender: its relative file arguments joined to its own program folder and

@@ -108,3 +108,7 @@
 // (tools/make_playlist_skin.py), of resource type "SKIN".
 #define IDR_PLAYLIST_SKIN 192
 #define QUORBEL_SKIN_RESOURCE_TYPE "SKIN"
+
+// The command-line help text (type "TEXT") and the image list strip (tools/make_image_list.py).
+#define IDR_HELP_TEXT 154
+#define IDB_IMAGE_LIST 157
