@@ -49,6 +49,7 @@ struct RecordingHost {
             .fullPath = [](void*, const char* p) { return std::string("C:\\cwd\\") + p; },
             .playFromOrder = [](void* c) { of(c).say("play"); },
             .afterHandOff = [](void* c) { of(c).say("redraw"); },
+            .wake = [](void* c) { of(c).say("wake"); },
         };
         kinds = {{"C:\\q\\a.mp3", kPathFile},       {"C:\\q\\b.mp3", kPathFile},
                  {"C:\\q\\list.m3u", kPathFile},    {"C:\\q\\dir", kPathFolder},
@@ -257,6 +258,12 @@ TEST_F(CommandLine, HandOffReception) {
     commandLineState().ready = 1;
     commandLineState().lastHandOff = host.now - 5000;
     int window = 0;
+    auto receiveHandOff = [&](int count, const char* const* texts, void* own) {
+        quorbel::receiveHandOff(count, texts);
+        EXPECT_EQ(host.log.substr(host.log.size() - 4), "wake");
+        host.log.clear();
+        takeInHandOffs(own);
+    };
     auto line = argv({"+repeat", "a.mp3"});
     receiveHandOff(static_cast<int>(line.size()), line.data(), &window);
     EXPECT_EQ(host.log, "clear add:C:\\q\\a.mp3 play redraw");
@@ -289,9 +296,11 @@ TEST_F(CommandLine, HandOffsDuringStartUpWaitForIt) {
     int window = 0;
     auto first = argv({"a.mp3"});
     auto second = argv({"b.mp3"});
-    receiveHandOff(static_cast<int>(first.size()), first.data(), &window);
-    receiveHandOff(static_cast<int>(second.size()), second.data(), &window);
-    EXPECT_EQ(host.log, "");
+    receiveHandOff(static_cast<int>(first.size()), first.data());
+    receiveHandOff(static_cast<int>(second.size()), second.data());
+    takeInHandOffs(&window);  // the wake came too early
+    EXPECT_EQ(host.log, "wake wake");
+    host.log.clear();
     startUpDone(&window);
     // Counted as one burst with the start-up's own files: every file stays.
     EXPECT_EQ(host.log, "add:C:\\q\\a.mp3 redraw add:C:\\q\\b.mp3 redraw");
