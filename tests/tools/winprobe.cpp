@@ -11,6 +11,11 @@
 //     texts ARG... (a well-formed block), many N (N texts "t0".. ), overcount (the count
 //     says more than the texts), unterminated, empty (size 0), nodata (no bytes), long N
 //     (one text of N characters). Then asks the window once more, to show it still answers.
+//   winprobe state CLASS
+//     at once: how many top-level windows of that class exist, and whether the first is
+//     visible and iconic, with its extended style.
+//   winprobe close CLASS
+//     asks the first window of that class to close (as its system menu would).
 #include <windows.h>
 
 #include <cstdio>
@@ -36,7 +41,7 @@ BOOL CALLBACK printStatic(HWND child, LPARAM) {
     char cls[64] = {};
     GetClassNameA(child, cls, sizeof cls);
     if (_stricmp(cls, "Static") == 0) {
-        char text[1024] = {};
+        char text[4096] = {};
         GetWindowTextA(child, text, sizeof text);
         if (text[0]) std::printf("text: %s\n", text);
     }
@@ -147,6 +152,30 @@ int copyData(int argc, char** argv) {
     return 0;
 }
 
+int state(int argc, char** argv) {
+    if (argc < 3) return 2;
+    int count = 0;
+    HWND first = nullptr;
+    for (HWND w = FindWindowExA(nullptr, nullptr, argv[2], nullptr); w; w = FindWindowExA(nullptr, w, argv[2], nullptr)) {
+        if (!first) first = w;
+        ++count;
+    }
+    std::printf("count: %d\n", count);
+    if (first)
+        std::printf("visible: %d\niconic: %d\nexstyle: %#lx\n", IsWindowVisible(first) ? 1 : 0, IsIconic(first) ? 1 : 0,
+                    static_cast<unsigned long>(GetWindowLongPtrA(first, GWL_EXSTYLE)));
+    std::fflush(stdout);
+    return first ? 0 : 1;
+}
+
+int closeWindow(int argc, char** argv) {
+    if (argc < 3) return 2;
+    HWND w = FindWindowA(argv[2], nullptr);
+    if (!w) return 1;
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +183,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "window") == 0) return window(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "command") == 0) return command(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "copydata") == 0) return copyData(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "state") == 0) return state(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "close") == 0) return closeWindow(argc, argv);
     std::fprintf(stderr, "usage: winprobe dialog CAPTION TIMEOUT_MS [press ID] | window CLASS TIMEOUT_MS |"
-                         " command CLASS ID | copydata CLASS KIND [ARG...]\n");
+                         " command CLASS ID | copydata CLASS KIND [ARG...] | state CLASS | close CLASS\n");
     return 2;
 }
