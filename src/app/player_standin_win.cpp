@@ -1,7 +1,7 @@
 // TEMPORARY stand-in for the player window (see player_standin_win.h).
 #include "app/player_standin_win.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "app/shell_win.h"
 #include "player/skin.h"
 

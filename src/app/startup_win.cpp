@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/hand_off.h"
-#include "app/modeless_dialogs_win.h"
+#include "base/hand_off.h"
+#include "base/modeless_dialogs_win.h"
 #include "app/player_standin_win.h"
 #include "app/remembered_playlist.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "app/settings_file.h"
 #include "app/shell_win.h"
 #include "app/skin_list.h"

@@ -1,5 +1,5 @@
 // The list of open modeless dialogs.
-#include "app/modeless_dialogs_win.h"
+#include "base/modeless_dialogs_win.h"
 
 #include <algorithm>
 #include <vector>
