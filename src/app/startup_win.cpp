@@ -25,6 +25,7 @@
 #include "engine/mixer_win.h"
 #include "output/dsound_win.h"
 #include "output/wav_writer_win.h"
+#include "player/shell_link.h"
 #include "player/skin.h"
 #include "player/skin_loader.h"
 #include "playlist/add_files.h"
@@ -515,6 +516,7 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     InitCommonControlsEx(&controls);
     // 5.
     commandLineState() = CommandLineState{};
+    setShellLink(ShellLink{.receiveHandOff = receiveHandOff, .saveRememberedPlaylist = saveRememberedList});
     gStart = StartState{};
     s.notes = createNotesWindow(instance);
     // 6.

@@ -176,6 +176,17 @@ TEST_F(WorkerThreadTest, ActivationComesAfterTheRecordWasAppended) {
     EXPECT_EQ(view.activatedInList, 1);
 }
 
+// This process's notes window: a player running beside the tests has one of its own.
+HWND ownNotesWindow() {
+    for (HWND w = FindWindowExA(HWND_MESSAGE, nullptr, kPlaylistNotesClass, nullptr); w;
+         w = FindWindowExA(HWND_MESSAGE, w, kPlaylistNotesClass, nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process == GetCurrentProcessId()) return w;
+    }
+    return nullptr;
+}
+
 TEST_F(WorkerThreadTest, ShutdownDuringALoadEndsAndLeavesNoNotesBehind) {
     size_t before = liveRecordBlocks();
     add("s", 5000);
@@ -193,7 +204,7 @@ TEST_F(WorkerThreadTest, ShutdownDuringALoadEndsAndLeavesNoNotesBehind) {
     EXPECT_EQ(liveRecordBlocks(), before);
     MSG m;
     EXPECT_FALSE(PeekMessageA(&m, nullptr, PLNOTE_BATCH, PLNOTE_ACTIVATE, PM_NOREMOVE));
-    EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, kPlaylistNotesClass, nullptr), nullptr);
+    EXPECT_EQ(ownNotesWindow(), nullptr);
 }
 
 // A message box's loop dispatches window messages but drops thread messages; the batches

@@ -16,6 +16,8 @@
 //     visible and iconic, with its extended style.
 //   winprobe close CLASS
 //     asks the first window of that class to close (as its system menu would).
+//   winprobe hold PATH MS
+//     opens the file without sharing, prints "held", keeps it open that long, then closes it.
 #include <windows.h>
 
 #include <cstdio>
@@ -176,6 +178,20 @@ int closeWindow(int argc, char** argv) {
     return 0;
 }
 
+int hold(int argc, char** argv) {
+    if (argc < 4) return 2;
+    HANDLE file = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::printf("cannot open\n");
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(std::strtoul(argv[3], nullptr, 10));
+    CloseHandle(file);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,7 +201,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "copydata") == 0) return copyData(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "state") == 0) return state(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "close") == 0) return closeWindow(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "hold") == 0) return hold(argc, argv);
     std::fprintf(stderr, "usage: winprobe dialog CAPTION TIMEOUT_MS [press ID] | window CLASS TIMEOUT_MS |"
-                         " command CLASS ID | copydata CLASS KIND [ARG...] | state CLASS | close CLASS\n");
+                         " command CLASS ID | copydata CLASS KIND [ARG...] | state CLASS | close CLASS | hold PATH MS\n");
     return 2;
 }
