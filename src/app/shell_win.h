@@ -25,7 +25,6 @@ inline constexpr int kExitHandOffFailed = 2;
 // start meets a first instance that holds the lock but has no window yet.
 inline constexpr char kHoldVariable[] = "QUORBEL_TEST_HOLD_MS";
 
-inline constexpr WORD IDR_PLAYER_MENU = 111;
 inline constexpr int kImageListWidth = 12;
 inline constexpr COLORREF kImageListKey = RGB(255, 0, 255);
 

@@ -41,6 +41,9 @@ namespace pw = standin;
 
 namespace {
 
+static_assert(kCommandPlay == IDM_PLAY && kCommandStop == IDM_STOP && kCommandPause == IDM_PAUSE &&
+              kCommandNext == IDM_NEXT && kCommandPrevious == IDM_PREVIOUS);
+
 // Messages of the shell's notes window.
 inline constexpr UINT kTakeInHandOffs = WM_APP + 1;
 inline constexpr UINT kStartPlayback = WM_APP + 2;
