@@ -149,21 +149,23 @@ class CommandLineTest(q.unittest.TestCase):
         thread.start()
         try:
             url = "http://127.0.0.1:%d/c.mp3" % server.server_address[1]
+            # A stream buffers before it plays (and may pause to buffer again): on a loaded
+            # machine that takes a while, and less of it reaches the recording.
             cases = [
-                ("folder", [rig.winpath("folder")], A, ["folder\\a.wav"]),
-                ("playlist", [rig.winpath("list.m3u")], B, ["b.wav"]),
-                ("url", [url], C, [url]),
-                ("quoted", ['"%s"' % rig.winpath("b.wav")], B, ["b.wav"]),
+                ("folder", [rig.winpath("folder")], A, ["folder\\a.wav"], 3, 1.5),
+                ("playlist", [rig.winpath("list.m3u")], B, ["b.wav"], 3, 1.5),
+                ("url", [url], C, [url], 8, 0.8),
+                ("quoted", ['"%s"' % rig.winpath("b.wav")], B, ["b.wav"], 3, 1.5),
             ]
-            for name, args, freq, listed in cases:
+            for name, args, freq, listed, wait, heard in cases:
                 with rig.record(name) as rec:
                     rig.procs = []
                     rig.start(*args)
                     self.assertTrue(rig.wait_window())
-                    time.sleep(3)
+                    time.sleep(wait)
                     self.assertEqual(rig.close(), 0)
                 f = frequencies(rec.path)
-                self.assertGreater(seconds_of(f, freq), 1.0, (name, f))
+                self.assertGreater(seconds_of(f, freq), heard, (name, f))
                 self.assertEqual(rig.m3u(), listed, name)
         finally:
             server.shutdown()
