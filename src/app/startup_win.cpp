@@ -15,7 +15,6 @@
 #include "app/command_line.h"
 #include "base/hand_off.h"
 #include "base/modeless_dialogs_win.h"
-#include "app/player_standin_win.h"
 #include "app/remembered_playlist.h"
 #include "base/settings.h"
 #include "app/settings_file.h"
@@ -25,7 +24,9 @@
 #include "engine/mixer_win.h"
 #include "output/dsound_win.h"
 #include "output/wav_writer_win.h"
+#include "player/player_window_win.h"
 #include "player/shell_link.h"
+#include "player/player_link.h"
 #include "player/skin.h"
 #include "player/skin_loader.h"
 #include "playlist/add_files.h"
@@ -36,8 +37,6 @@
 #include "tags/tag_file.h"
 
 namespace quorbel {
-
-namespace pw = standin;
 
 namespace {
 
@@ -100,7 +99,7 @@ void viewTitleChanged(void* view, const TrackRecord* active) {
     EnterCriticalSection(&gActivePathLock);
     std::snprintf(gActivePath, sizeof gActivePath, "%s", active && active->path ? active->path : "");
     LeaveCriticalSection(&gActivePathLock);
-    pw::playerTitleChanged(view, active);
+    playerTitleChanged(view, active);
     // The remembered last song has arrived from the worker: now autoplay may start.
     if (gStart.autoplayWaiting && active && active == gStart.lastSong) {
         gStart.autoplayWaiting = 0;
@@ -118,7 +117,7 @@ const PlaylistView kShellView = {
     .refill = viewRefill,
     .redraw = viewNothing,
     .titleChanged = viewTitleChanged,
-    .playerRedraw = pw::playerRedraw,
+    .playerRedraw = playerRedraw,
 };
 
 // The worker as the playlist sees it, with the last-song request noted on its way.
@@ -215,8 +214,8 @@ std::string hostFullPath(void*, const char* path) {
 }
 void hostPlayFromOrder(void*) { startPlayingFromOrder(); }
 void hostAfterHandOff(void*) {
-    pw::drawButtons();
-    pw::sendEqualiser();
+    drawButtons();
+    sendEqualiser();
 }
 void hostWake(void*) {
     if (shell().notes) PostMessageA(shell().notes, kTakeInHandOffs, 0, 0);
@@ -242,6 +241,32 @@ const CommandLineHost kShellHost = {
     .afterHandOff = hostAfterHandOff,
     .wake = hostWake,
 };
+
+// --- until the player's own commands land: hand-offs, Escape and the destroy steps ------
+
+WNDPROC gPlayerProc = nullptr;
+int gDestroySteps = 1;  // 0 once the quit came without the destroy handler
+
+LRESULT CALLBACK shellPlayerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        return data ? takeHandOffBlock(data->dwData, data->lpData, data->cbData) : FALSE;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) {
+            DestroyWindow(window);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        if (gDestroySteps) shutDownPlayer();
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcA(gPlayerProc, window, message, wParam, lParam);
+}
 
 // --- the shell's notes window -----------------------------------------------------------
 
@@ -298,7 +323,7 @@ HWND waitForRunningWindow(HANDLE mutex, bool* ours) {
     *ours = false;
     const DWORD start = GetTickCount();
     for (;;) {
-        if (HWND w = FindWindowA(pw::kPlayerClassName, nullptr)) return w;
+        if (HWND w = FindWindowA(kPlayerClassName, nullptr)) return w;
         if (mutex) {
             const DWORD got = WaitForSingleObject(mutex, 0);
             if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
@@ -386,32 +411,20 @@ void startPlaybackIfAsked(Playlist* pl, int added) {
     startPlayingFromOrder();
 }
 
-void postEqualiserSettings(EngineHandle* engine) {
-    EqualiserSettings eq{};
-    eq.active = settings().Active;
-    for (int i = 0; i < 8; ++i) eq.bands[i] = static_cast<int8_t>(settings().Eq[i]);
-    postEngineEqualiser(engine, eq);
-}
-
-int positionRange() {
-    const SkinElement& e = playerSkin().elements[kPositionSlider];
-    return e.param == 1 ? e.height : e.width;  // a vertical slider's length is its height
-}
-
 // The quit came without the destroy handler ("exitnow", help at a first start): nothing
 // is saved, but the worker and the engine must not outlive the entry point.
 void stopWithoutSaving(Shell& s) {
     if (s.player && IsWindow(s.player)) {
-        // The window's own destroy handler would save: take it away first.
-        SetWindowLongPtrA(s.player, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+        // The destroy steps would save: the window goes without them.
+        gDestroySteps = 0;
         DestroyWindow(s.player);
     }
     destroyPlaylist(s.playlist);
     s.playlist = nullptr;
     destroyEngine(s.engine);
     s.engine = nullptr;
-    pw::playerWindow().engine = nullptr;
-    pw::playerWindow().playlist = nullptr;
+    playerWindow().engine = nullptr;
+    playerWindow().playlist = nullptr;
 }
 
 // Main loop: the worker's results come to their own notes window, which this loop only
@@ -469,8 +482,8 @@ void shutDownPlayer() {
     s.playlist = nullptr;
     destroyEngine(s.engine);
     s.engine = nullptr;
-    pw::playerWindow().engine = nullptr;
-    pw::playerWindow().playlist = nullptr;
+    playerWindow().engine = nullptr;
+    playerWindow().playlist = nullptr;
     s.shutDown = 1;
     PostQuitMessage(0);
 }
@@ -544,16 +557,18 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
         return kExitStartupFailure;
     }
     // 12.
+    playback().playState = STATE_STOPPED;
+    playerWindowLink().setScaledPosition(0);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     // 14.
-    if (!pw::registerPlayerClass(instance)) {
+    if (!registerPlayerClass(instance)) {
         destroyPlaylist(pl);
         s.playlist = nullptr;
         return kExitStartupFailure;
     }
     // 15.
     holdForTests();
-    HWND window = pw::createPlayerWindow(instance, settings().WindowX, settings().WindowY);
+    HWND window = createPlayerWindow(instance, settings().WindowX, settings().WindowY);
     // 16.
     if (window) {
         HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUORBEL));
@@ -568,27 +583,29 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
         return kExitStartupFailure;
     }
     s.player = window;
+    gPlayerProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(shellPlayerProc)));
     // 19.
     if (settings().TaskBar) {
         SetWindowLongPtrA(window, GWL_EXSTYLE, GetWindowLongPtrA(window, GWL_EXSTYLE) & ~WS_EX_TOOLWINDOW);
         SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) | WS_SYSMENU);
     }
     // 20.
-    pw::preparePlayerDrawing(window);
+    playerWindow().playlist = pl;
+    preparePlayerDrawing(window);
     setDirectSoundWindow(window);
     setPlaylistMessageOwner(window);
     setWavWriterPathSource(copyActivePath);
     s.engine = createEngine(window);
     connectPlaylistEngine(pl, s.engine);
-    pw::playerWindow().engine = s.engine;
-    pw::playerWindow().playlist = pl;
+    playerWindow().engine = s.engine;
     if (s.engine) volumePercent() = getSystemVolume(s.engine->mixer);
     // 21.
-    pw::applyPlayerShape(window);
+    applyPlayerShape(window);
     ShowWindow(window, s.showCommand);
     // 22. The tray icon comes with its own issue.
     // 23.
-    postEngineCommand(s.engine, ENGCMD_SET_POSITION_RANGE, static_cast<uintptr_t>(positionRange()), 0);
+    postEngineCommand(s.engine, ENGCMD_SET_POSITION_RANGE, static_cast<uintptr_t>(sliderLength(playerSkin().elements[kPositionSlider])), 0);
     // 24.
     if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
         gUser32.getMonitorInfo = GetProcAddress(user32, "GetMonitorInfoA");
@@ -599,8 +616,10 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     // 26.
     SetWindowPos(window, settings().Ontop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    postEqualiserSettings(s.engine);
-    // 27. (The player window starts stopped and not buffering.)
+    sendEqualiser();
+    // 27.
+    playback().playState = STATE_STOPPED;
+    playback().streamBuffering = 0;
     // 28.
     const int added = addFileArguments(argc, argv);
     // 29.
@@ -611,7 +630,7 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     for (int command : gStart.buttons) PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
     gStart.buttons.clear();
     // 31.
-    pw::createPlayerTooltips(window);
+    createPlayerTooltips(window);
     startUpDone(window);
     if (s.quitAfterStartUp) PostQuitMessage(0);
 
