@@ -33,6 +33,8 @@
 #include "playlist/playlist_files.h"
 #include "playlist/playlist_win.h"
 #include "playlist/playlist_worker_win.h"
+#include "playlist_window/skin_archive.h"
+#include "playlist_window/skin_definition.h"
 #include "resources/resource_ids.h"
 #include "tags/tag_file.h"
 
@@ -66,6 +68,9 @@ struct StartState {
     int autoplayWaiting = 0;            // playback waits for lastSong
 };
 StartState gStart;
+
+// The built-in playlist skin's definition, kept for the playlist window.
+SkinDescription gPlaylistSkin;
 
 HMENU gPopupMenu = nullptr;   // the menu resource; its submenu 0 is the context menu
 HIMAGELIST gImageList = nullptr;
@@ -355,6 +360,17 @@ bool handOver(HWND target, int argc, char** argv) {
 
 // --- start-up steps ---------------------------------------------------------------------
 
+void loadPlaylistSkin() {
+    SkinArchive* archive = openSkinArchive();
+    unsigned char* bytes = nullptr;
+    std::uint32_t length = 0;
+    if (archive && readArchiveEntry(archive, "Skin.def", &bytes, &length)) {
+        gPlaylistSkin = parseSkinDescription(reinterpret_cast<const char*>(bytes), length);
+        freeArchiveBuffer(bytes);
+    }
+    if (archive) closeSkinArchive(archive);
+}
+
 void loadImageList(HINSTANCE instance) {
     gImageList = ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_IMAGE_LIST), kImageListWidth, 0,
                                       kImageListKey, IMAGE_BITMAP, LR_CREATEDIBSECTION);
@@ -448,6 +464,7 @@ void cleanUp() {
     gPopupMenu = nullptr;
     if (gImageList) ImageList_Destroy(gImageList);
     gImageList = nullptr;
+    gPlaylistSkin = SkinDescription{};
     if (shell().notes) DestroyWindow(shell().notes);
     shell().notes = nullptr;
     setCommandLineHost(nullptr);
@@ -541,7 +558,8 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     setPlaylistView(pl, &kShellView);
     startPlaylistWorker(pl);
     wrapWorker(pl);
-    // 7. The playlist skin comes with the playlist window.
+    // 7.
+    loadPlaylistSkin();
     // 8.
     gPopupMenu = LoadMenuA(instance, MAKEINTRESOURCEA(IDR_PLAYER_MENU));
     loadImageList(instance);

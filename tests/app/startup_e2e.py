@@ -86,7 +86,7 @@ class StartupTest(q.unittest.TestCase):
         rig.tone("name.wav", A)
         rig.tone("b.wav", B)
         f = self.play_and_close(rig, ["+repeat", "-shuffle", "name.wav"], seconds=4.5)
-        self.assertGreater(seconds_of(f, A), 1.5, f)
+        self.assertGreater(seconds_of(f, A), 3.0, f)  # repeated past its 2 s
         self.assertEqual(seconds_of(f, B), 0, f)
         ini = rig.ini()
         self.assertEqual(ini.get("Misc", "Repeat"), "1")

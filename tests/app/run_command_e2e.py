@@ -1,0 +1,70 @@
+"""The README's run command as a new user on a headless machine tries it: it starts the
+real player with its own display and sound server, plays the file where the recording
+hears it, shows the player in the screenshot and ends by itself after the track."""
+import os
+import re
+import struct
+import subprocess
+
+import quorbel_e2e as q
+from player_rig import frequencies, make_tone, seconds_of
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+FACE = os.path.join(q.BUILD, "src", "resources", "skin_up.bmp")
+KEY = (0, 255, 0)  # the built-in face's key colour, transparent on screen
+WINDOW_AT = (100, 100)  # WindowX, WindowY with no quorbel.ini beside the exe
+
+
+def read_bmp24(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    offset = struct.unpack("<I", data[10:14])[0]
+    width, height = struct.unpack("<ii", data[18:26])
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height):
+        row = data[offset + (height - 1 - y) * stride: offset + (height - 1 - y) * stride + width * 3]
+        rows.append([(row[i + 2], row[i + 1], row[i]) for i in range(0, width * 3, 3)])
+    return width, height, rows
+
+
+def screen_area(png, x, y, w, h):
+    raw = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "rgb:-"], check=True,
+                         stdout=subprocess.PIPE).stdout
+    return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+
+
+class RunCommandTest(q.unittest.TestCase):
+    def test_run_plays_the_file_shows_the_player_and_ends_after_it(self):
+        folder = os.path.join(q.BUILD, "e2e", "run-command")
+        os.makedirs(folder, exist_ok=True)
+        tone = make_tone(os.path.join(folder, "tone.wav"), 440, 3)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "PULSE_SERVER")}
+        env["QUORBEL_BUILD_ROOT"] = os.path.dirname(os.path.abspath(q.BUILD))
+        # Its own settings: a run must not read the tests' quorbel.ini or default.m3u.
+        for name in ("quorbel.ini", "default.m3u"):
+            path = os.path.join(q.BUILD, name)
+            if os.path.exists(path):
+                os.remove(path)
+        log = os.path.join(q.LOGS, "run-command.log")
+        with open(log, "wb") as out:
+            rc = subprocess.run([os.path.join(TOP, "quorbel.sh"), "run", "+exit", tone], stdout=out,
+                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env, timeout=280).returncode
+        with open(log, "rb") as f:
+            text = f.read().decode("latin-1")
+        self.assertEqual(rc, 0, text)
+        shot = re.search(r"screenshot: *(\S+)", text).group(1)
+        recording = re.search(r"recording: *(\S+)", text).group(1)
+        f = frequencies(recording)
+        self.assertGreater(seconds_of(f, 440), 2.5, f)
+        self.assertLess(seconds_of(f, 440), 3.5, f)
+        w, h, face = read_bmp24(FACE)
+        screen = screen_area(shot, WINDOW_AT[0], WINDOW_AT[1], w, h)
+        shown = [(face[y][x], screen[y][x]) for y in range(h) for x in range(w) if face[y][x] != KEY]
+        same = sum(1 for a, b in shown if max(abs(a[i] - b[i]) for i in range(3)) <= 8)
+        # The title, time and sliders draw over parts of the face.
+        self.assertGreater(same / len(shown), 0.8, "%d of %d face pixels on screen" % (same, len(shown)))
+
+
+if __name__ == "__main__":
+    q.main()
