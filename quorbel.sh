@@ -95,9 +95,14 @@ cmd_run() {
   parecord --device="$QUORBEL_SINK.monitor" --file-format=wav "$rec" >"$QUORBEL_LOGS/parecord.log" 2>&1 &
   local recorder=$!
   harness_pids+=("$recorder")
+  # The recording must be running before the player starts, or its first moments are lost.
+  local i
+  for i in $(seq 50); do
+    [ "$(stat -c %s "$rec" 2>/dev/null || echo 0)" -gt 8192 ] && break
+    sleep 0.1
+  done
   wine "$exe" "${args[@]}" >"$QUORBEL_LOGS/quorbel.log" 2>&1 </dev/null &
   local player=$!
-  local i
   for i in $(seq 100); do
     xdotool search --classname quorbel.exe >/dev/null 2>&1 && break
     kill -0 $player 2>/dev/null || break
