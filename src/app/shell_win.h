@@ -1,5 +1,6 @@
 // The application shell's state on the user-interface thread and what the player window
-// calls back into it: the hand-off it received, the remembered playlist's save, shutdown.
+// calls back into it (through PlayerAppLink): the hand-off it received, the remembered
+// playlist's save and the other shutdown steps.
 #pragma once
 
 #include <windows.h>
@@ -39,7 +40,6 @@ struct Shell {
     int minimizedOption = -1;  // -1 none, 0 "+minimized", 1 "-minimized"
     int quitAfterStartUp = 0;  // help at a first start, or "exitnow"
     int running = 0;           // start-up is done: button options go to the window at once
-    int shutDown = 0;          // the destroy handler ran
 };
 Shell& shell();
 
@@ -47,7 +47,5 @@ Shell& shell();
 BOOL takeHandOffBlock(uint64_t count, const void* bytes, size_t size);
 // The destroy handler's first step: "default.m3u" when Rememberpls is 1.
 void saveRememberedList();
-// The destroy handler's steps in their order, ending with the quit message.
-void shutDownPlayer();
 
 }  // namespace quorbel

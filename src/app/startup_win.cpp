@@ -13,28 +13,29 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "base/hand_off.h"
-#include "base/modeless_dialogs_win.h"
+#include "app/later_rooms_win.h"
 #include "app/remembered_playlist.h"
-#include "base/settings.h"
 #include "app/settings_file.h"
 #include "app/shell_win.h"
 #include "app/skin_list.h"
+#include "base/hand_off.h"
+#include "base/modeless_dialogs_win.h"
+#include "base/settings.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
 #include "output/dsound_win.h"
 #include "output/wav_writer_win.h"
-#include "player/player_window_win.h"
-#include "player/shell_link.h"
+#include "player/player_commands_win.h"
 #include "player/player_link.h"
+#include "player/player_window_win.h"
 #include "player/skin.h"
 #include "player/skin_loader.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_files.h"
 #include "playlist/playlist_win.h"
 #include "playlist/playlist_worker_win.h"
-#include "playlist_window/skin_archive.h"
-#include "playlist_window/skin_definition.h"
+#include "playlist_window/interface_window_win.h"
+#include "playlist_window/verbs_win.h"
 #include "resources/resource_ids.h"
 #include "tags/tag_file.h"
 
@@ -69,10 +70,6 @@ struct StartState {
 };
 StartState gStart;
 
-// The built-in playlist skin's definition, kept for the playlist window.
-SkinDescription gPlaylistSkin;
-
-HMENU gPopupMenu = nullptr;   // the menu resource; its submenu 0 is the context menu
 HIMAGELIST gImageList = nullptr;
 
 // The active track's path for the WAV writer, which asks on the engine thread.
@@ -164,7 +161,7 @@ void hostPressButton(void*, int command) {
     else
         gStart.buttons.push_back(command);  // there is no engine yet
 }
-void hostShowPlaylistWindow(void*, int) {}  // no playlist window yet
+void hostShowPlaylistWindow(void*, int show) { showPlaylistWindowByOption(show); }
 void hostSetMinimized(void*, int minimized) {
     if (!shell().running) shell().minimizedOption = minimized;
 }
@@ -247,31 +244,43 @@ const CommandLineHost kShellHost = {
     .wake = hostWake,
 };
 
-// --- until the player's own commands land: hand-offs, Escape and the destroy steps ------
+// --- what the player window hands up: hand-offs, the destroy handler's steps, timer 666 --
 
-WNDPROC gPlayerProc = nullptr;
-int gDestroySteps = 1;  // 0 once the quit came without the destroy handler
+// 0 once the quit came without the destroy handler ("exitnow", help at a first start):
+// the window still goes, and with it the worker and the engine, but nothing is saved.
+int gSaveAtExit = 1;
 
-LRESULT CALLBACK shellPlayerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_COPYDATA: {
-        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        return data ? takeHandOffBlock(data->dwData, data->lpData, data->cbData) : FALSE;
-    }
-    case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE) {
-            DestroyWindow(window);
-            return 0;
-        }
-        break;
-    case WM_DESTROY:
-        if (gDestroySteps) shutDownPlayer();
-        break;
-    default:
-        break;
-    }
-    return CallWindowProcA(gPlayerProc, window, message, wParam, lParam);
+void appReceiveHandOff(uintptr_t count, const void* block, size_t size) { takeHandOffBlock(count, block, size); }
+void appSaveRememberedPlaylist() {
+    if (gSaveAtExit) saveRememberedList();
 }
+void appSaveSettings() {
+    if (gSaveAtExit) saveSettings();
+}
+void appDestroyPlaylist() {
+    destroyPlaylist(shell().playlist);
+    shell().playlist = nullptr;
+}
+void appDestroyEngine() {
+    destroyEngine(shell().engine);
+    shell().engine = nullptr;
+}
+
+// The open-URL and options dialogs come with the dialogs' room.
+void dialogNotYetThere(HWND) {}
+
+const PlayerAppLink kAppLink = {
+    .receiveHandOff = appReceiveHandOff,
+    .saveRememberedPlaylist = appSaveRememberedPlaylist,
+    .destroyPlaylistWindow = destroyPlaylistWindowAtShutdown,
+    .saveSettings = appSaveSettings,
+    .destroyPlaylist = appDestroyPlaylist,
+    .destroyEngine = appDestroyEngine,
+    .freeIndicatorTexts = freeIndicatorTexts,
+    .trayTick = trayIconTick,
+    .openUrlDialog = dialogNotYetThere,
+    .optionsDialog = dialogNotYetThere,
+};
 
 // --- the shell's notes window -----------------------------------------------------------
 
@@ -360,17 +369,6 @@ bool handOver(HWND target, int argc, char** argv) {
 
 // --- start-up steps ---------------------------------------------------------------------
 
-void loadPlaylistSkin() {
-    SkinArchive* archive = openSkinArchive();
-    unsigned char* bytes = nullptr;
-    std::uint32_t length = 0;
-    if (archive && readArchiveEntry(archive, "Skin.def", &bytes, &length)) {
-        gPlaylistSkin = parseSkinDescription(reinterpret_cast<const char*>(bytes), length);
-        freeArchiveBuffer(bytes);
-    }
-    if (archive) closeSkinArchive(archive);
-}
-
 void loadImageList(HINSTANCE instance) {
     gImageList = ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_IMAGE_LIST), kImageListWidth, 0,
                                       kImageListKey, IMAGE_BITMAP, LR_CREATEDIBSECTION);
@@ -428,17 +426,13 @@ void startPlaybackIfAsked(Playlist* pl, int added) {
 }
 
 // The quit came without the destroy handler ("exitnow", help at a first start): nothing
-// is saved, but the worker and the engine must not outlive the entry point.
+// is saved, but the worker and the engine must not outlive the entry point, so the
+// window goes now with its destroy steps, their saving switched off.
 void stopWithoutSaving(Shell& s) {
-    if (s.player && IsWindow(s.player)) {
-        // The destroy steps would save: the window goes without them.
-        gDestroySteps = 0;
-        DestroyWindow(s.player);
-    }
-    destroyPlaylist(s.playlist);
-    s.playlist = nullptr;
-    destroyEngine(s.engine);
-    s.engine = nullptr;
+    gSaveAtExit = 0;
+    if (s.player && IsWindow(s.player)) DestroyWindow(s.player);
+    appDestroyPlaylist();
+    appDestroyEngine();
     playerWindow().engine = nullptr;
     playerWindow().playlist = nullptr;
 }
@@ -460,11 +454,12 @@ int runMainLoop() {
 // After the loop, in this order: menus, tray icon, device contexts and GDI objects, the
 // image list, the playlist skin, the interface window class.
 void cleanUp() {
-    if (gPopupMenu) DestroyMenu(gPopupMenu);
-    gPopupMenu = nullptr;
+    destroyPlayerMenu();
+    destroyTrayIconAtExit();
     if (gImageList) ImageList_Destroy(gImageList);
     gImageList = nullptr;
-    gPlaylistSkin = SkinDescription{};
+    releasePlaylistSkinAtExit();
+    unregisterInterfaceClassAtExit();
     if (shell().notes) DestroyWindow(shell().notes);
     shell().notes = nullptr;
     setCommandLineHost(nullptr);
@@ -489,20 +484,6 @@ void saveRememberedList() {
     const Shell& s = shell();
     if (settings().Rememberpls != 1 || !s.playlist) return;
     saveRememberedPlaylist(s.playlist, rememberedListPath().c_str(), defaultTagFiles());
-}
-
-void shutDownPlayer() {
-    Shell& s = shell();
-    saveRememberedList();
-    saveSettings();
-    destroyPlaylist(s.playlist);
-    s.playlist = nullptr;
-    destroyEngine(s.engine);
-    s.engine = nullptr;
-    playerWindow().engine = nullptr;
-    playerWindow().playlist = nullptr;
-    s.shutDown = 1;
-    PostQuitMessage(0);
 }
 
 int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
@@ -549,7 +530,9 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     InitCommonControlsEx(&controls);
     // 5.
     commandLineState() = CommandLineState{};
-    setShellLink(ShellLink{.receiveHandOff = receiveHandOff, .saveRememberedPlaylist = saveRememberedList});
+    // Before the window exists: a second start may hand over as soon as it finds it.
+    gSaveAtExit = 1;
+    setPlayerAppLink(&kAppLink);
     gStart = StartState{};
     s.notes = createNotesWindow(instance);
     // 6.
@@ -559,9 +542,9 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     startPlaylistWorker(pl);
     wrapWorker(pl);
     // 7.
-    loadPlaylistSkin();
+    loadPlaylistSkinAtStartUp();
     // 8.
-    gPopupMenu = LoadMenuA(instance, MAKEINTRESOURCEA(IDR_PLAYER_MENU));
+    loadPlayerMenu(instance);
     loadImageList(instance);
     // 9.
     if (!settings().TaskBar && asksMinimised(s.showCommand)) s.showCommand = SW_HIDE;
@@ -593,7 +576,8 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
         SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
-    // 17. The player's hot keys come with its commands.
+    // 17.
+    if (window) registerHotKeys(window);
     // 18.
     if (!window) {
         destroyPlaylist(pl);
@@ -601,8 +585,6 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
         return kExitStartupFailure;
     }
     s.player = window;
-    gPlayerProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(shellPlayerProc)));
     // 19.
     if (settings().TaskBar) {
         SetWindowLongPtrA(window, GWL_EXSTYLE, GetWindowLongPtrA(window, GWL_EXSTYLE) & ~WS_EX_TOOLWINDOW);
@@ -618,10 +600,13 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     connectPlaylistEngine(pl, s.engine);
     playerWindow().engine = s.engine;
     if (s.engine) volumePercent() = getSystemVolume(s.engine->mixer);
+    connectVerbs();
     // 21.
     applyPlayerShape(window);
     ShowWindow(window, s.showCommand);
-    // 22. The tray icon comes with its own issue.
+    // 22.
+    setTrayTipHook(trayIconTip);
+    createTrayIconAtStartUp(window);
     // 23.
     postEngineCommand(s.engine, ENGCMD_SET_POSITION_RANGE, static_cast<uintptr_t>(sliderLength(playerSkin().elements[kPositionSlider])), 0);
     // 24.
@@ -630,7 +615,8 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
         gUser32.monitorFromWindow = GetProcAddress(user32, "MonitorFromWindow");
         gUser32.trackMouseEvent = GetProcAddress(user32, "TrackMouseEvent");
     }
-    // 25. The playlist window comes with its own issue.
+    // 25.
+    if (registerInterfaceClassAtStartUp()) createPlaylistWindowAtStartUp(window);
     // 26.
     SetWindowPos(window, settings().Ontop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -654,7 +640,9 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
 
     // 32.
     const int code = runMainLoop();
-    if (!s.shutDown) stopWithoutSaving(s);
+    // The window still there: the quit came without its destroy handler.
+    if (s.player && IsWindow(s.player)) stopWithoutSaving(s);
+    s.player = nullptr;
     cleanUp();
     if (mutex) CloseHandle(mutex);
     return code;
