@@ -155,6 +155,18 @@ class Rig:
         with open(self.trace, "rb") as f:
             return f.read().decode("latin-1").splitlines()
 
+    def press(self, *keys):
+        """Types keys on the player window as a user would, with the X keyboard focus on it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorbel$"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+        if not found:
+            raise AssertionError("no mapped player window to type on")
+        subprocess.run(["xdotool", "windowfocus", found[0]], check=True)
+        time.sleep(0.2)
+        for key in keys:
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(0.1)
+
     def record(self, label):
         return q.Recorder(os.path.join(q.LOGS, "%s-%s.wav" % (self.name, label)))
 

@@ -47,6 +47,21 @@ class RememberedPlaylistTest(q.unittest.TestCase):
         self.assertGreater(seconds_of(f, B), 1.5, f)
         self.assertEqual(seconds_of(f, A), 0, f)
         self.assertEqual(rig.m3u(), ["a.wav", "b.wav"])
+        # Without autoplay the last song waits as the active track: X plays it.
+        ini.set("Misc", "Autoplay", "0")
+        with open(rig.path("quorbel.ini"), "w") as f:
+            ini.write(f, space_around_delimiters=False)
+        with rig.record("last-x") as rec:
+            rig.procs = []
+            rig.start()
+            self.assertTrue(rig.wait_window())
+            time.sleep(1)
+            rig.press("x")
+            time.sleep(2)
+            self.assertEqual(rig.close(), 0)
+        f = frequencies(rec.path)
+        self.assertGreater(seconds_of(f, B), 1.0, f)
+        self.assertLess(seconds_of(f, A), 0.3, f)  # at most the blur where the sound stops
 
     def test_rememberpls_off_neither_reads_nor_writes(self):
         rig = self.rig("no-remember", ini={"Misc": {"Rememberpls": "0", "Autoplay": "1"}}, m3u="a.wav\r\n")

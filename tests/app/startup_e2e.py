@@ -64,6 +64,21 @@ class StartupTest(q.unittest.TestCase):
                 self.assertEqual(seconds_of(f, A) + seconds_of(f, B), 0, f)
             self.assertEqual(rig.m3u(), ["a.wav", "b.wav"])
 
+    def test_without_autoplay_x_plays_the_first_remembered_track(self):
+        rig = self.rig("startup-x", ini={"Misc": {"Autoplay": "0"}}, m3u="a.wav\r\nb.wav\r\n")
+        rig.tone("a.wav", A, seconds=8)  # still playing when the player is closed
+        rig.tone("b.wav", B)
+        with rig.record("x") as rec:
+            rig.start()
+            self.assertTrue(rig.wait_window(), "no player window")
+            time.sleep(1)
+            rig.press("x")
+            time.sleep(1.5)
+            self.assertEqual(rig.close(), 0)
+        f = frequencies(rec.path)
+        self.assertGreater(seconds_of(f, A), 1.0, f)
+        self.assertEqual(seconds_of(f, B), 0, f)
+
     def test_file_arguments_replace_the_list_and_the_first_plays(self):
         rig = self.rig("startup-files", m3u="b.wav\r\n")
         rig.tone("a.wav", A)
