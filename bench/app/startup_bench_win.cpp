@@ -18,6 +18,9 @@ constexpr int kRuns = 20;
 constexpr char kMinimalClass[] = "QuorbelBenchMinimal";
 constexpr char kPlayerClass[] = "Quorbel";
 constexpr DWORD kWaitMs = 30000;
+// Hand-offs less than a second apart (and the first within a second of start-up) append
+// and play nothing: each round waits this long first, outside the timed part.
+constexpr DWORD kHandOffGapMs = 1200;
 
 double nowMs() {
     static LARGE_INTEGER f = [] {
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
     SetEnvironmentVariableA("QUORBEL_TRACE", nullptr);
     std::vector<double> rounds;
     for (int i = 0; window && i < kRuns; ++i) {
+        Sleep(kHandOffGapMs);
         const size_t from = fileSize(trace);
         const double start = nowMs();
         HANDLE second = launch(quoted(exe) + " " + quoted(tone), dir.c_str());
@@ -159,7 +163,6 @@ int main(int argc, char** argv) {
         CloseHandle(second);
         while (!traceOpenedSince(trace, from) && nowMs() - start < kWaitMs) Sleep(1);
         rounds.push_back(nowMs() - start);
-        Sleep(200);
     }
     std::printf("hand-off round trip (second start until it has exited and the first opens the file), median of "
                 "%zu: %.1f ms\n", rounds.size(), median(rounds));
