@@ -92,13 +92,17 @@ cmd_run() {
   trap harness_stop EXIT
   harness_start "$build/run"
   local shot=$QUORBEL_SCREENS/player.png rec=$QUORBEL_LOGS/playback.wav
-  parecord --device="$QUORBEL_SINK.monitor" --file-format=wav "$rec" >"$QUORBEL_LOGS/parecord.log" 2>&1 &
+  # Raw PCM with a short latency, made a WAV file at the end: parecord's own WAV output
+  # holds back and loses part of a recording when it is interrupted.
+  local raw=$rec.raw
+  parec --device="$QUORBEL_SINK.monitor" --rate=44100 --channels=2 --format=s16le --latency-msec=20 \
+    >"$raw" 2>"$QUORBEL_LOGS/parec.log" &
   local recorder=$!
   harness_pids+=("$recorder")
   # The recording must be running before the player starts, or its first moments are lost.
   local i
   for i in $(seq 50); do
-    [ "$(stat -c %s "$rec" 2>/dev/null || echo 0)" -gt 8192 ] && break
+    [ "$(stat -c %s "$raw" 2>/dev/null || echo 0)" -gt 8192 ] && break
     sleep 0.1
   done
   wine "$exe" "${args[@]}" >"$QUORBEL_LOGS/quorbel.log" 2>&1 </dev/null &
@@ -113,8 +117,10 @@ cmd_run() {
   say "playing; press Ctrl-C to stop"
   local rc=0
   wait $player || rc=$?
+  sleep 0.5  # the sink's own latency: the end of the sound is still on its way
   kill -INT "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
+  sox -t raw -r 44100 -e signed-integer -b 16 -c 2 "$raw" "$rec" 2>>"$QUORBEL_LOGS/parec.log" && rm -f "$raw"
   say "player ended with code $rc"
   say "screenshot: $shot"
   say "recording:  $rec"
