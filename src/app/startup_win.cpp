@@ -21,6 +21,7 @@
 #include "base/hand_off.h"
 #include "base/modeless_dialogs_win.h"
 #include "base/settings.h"
+#include "base/win_handle.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
 #include "output/dsound_win.h"
@@ -330,6 +331,15 @@ bool emptyCommandLine(const char* commandLine) {
     return *commandLine == '\0';
 }
 
+// A window whose process has already ended (a killed instance, not yet cleaned up) is no
+// running instance: handing over to it would lose the command line.
+bool ownerRuns(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    UniqueProcess owner(process ? OpenProcess(SYNCHRONIZE, FALSE, process) : nullptr);
+    return owner && WaitForSingleObject(owner.get(), 0) == WAIT_TIMEOUT;
+}
+
 // The running instance's window. It comes only at that instance's step 15, so a start
 // in between waits for it. Null when it did not come in time, or when the lock became
 // ours because the other instance ended meanwhile (*ours is then set).
@@ -337,7 +347,8 @@ HWND waitForRunningWindow(HANDLE mutex, bool* ours) {
     *ours = false;
     const DWORD start = GetTickCount();
     for (;;) {
-        if (HWND w = FindWindowA(kPlayerClassName, nullptr)) return w;
+        HWND w = FindWindowA(kPlayerClassName, nullptr);
+        if (w && ownerRuns(w)) return w;
         if (mutex) {
             const DWORD got = WaitForSingleObject(mutex, 0);
             if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {

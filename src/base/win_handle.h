@@ -95,6 +95,7 @@ inline void destroyMenu(HMENU menu) {
 using UniqueFile = UniqueHandle<HANDLE, nullptr, closeKernelHandle>;
 using UniqueEvent = UniqueHandle<HANDLE, nullptr, closeKernelHandle>;
 using UniqueThread = UniqueHandle<HANDLE, nullptr, closeKernelHandle>;
+using UniqueProcess = UniqueHandle<HANDLE, nullptr, closeKernelHandle>;
 using UniqueFind = UniqueHandle<HANDLE, nullptr, closeFind>;
 using UniqueHook = UniqueHandle<HHOOK, nullptr, unhookWindowsHook>;
 

@@ -85,7 +85,9 @@ class Rig:
     def start(self, *args, env=None, log=None):
         e = {"QUORBEL_TRACE": q.winpath(self.trace)}
         e.update(env or {})
-        p = q.start(self.exe, [str(a) for a in args], log_name=log or "%s-%d.log" % (self.name, len(self.procs)),
+        # Numbered over the rig's whole life (tests reset procs between starts).
+        self.starts = getattr(self, "starts", 0) + 1
+        p = q.start(self.exe, [str(a) for a in args], log_name=log or "%s-%d.log" % (self.name, self.starts),
                     env=e, cwd=self.dir)
         self.procs.append(p)
         return p
