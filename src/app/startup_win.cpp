@@ -26,6 +26,7 @@
 #include "engine/mixer_win.h"
 #include "output/dsound_win.h"
 #include "output/wav_writer_win.h"
+#include "player/dialogs_win.h"
 #include "player/player_commands_win.h"
 #include "player/player_link.h"
 #include "player/player_window_win.h"
@@ -267,8 +268,7 @@ void appDestroyEngine() {
     shell().engine = nullptr;
 }
 
-// The open-URL and options dialogs come with the dialogs' room.
-void dialogNotYetThere(HWND) {}
+void appOptionsDialog(HWND player) { showOptionsDialog(player); }
 
 const PlayerAppLink kAppLink = {
     .receiveHandOff = appReceiveHandOff,
@@ -279,9 +279,12 @@ const PlayerAppLink kAppLink = {
     .destroyEngine = appDestroyEngine,
     .freeIndicatorTexts = freeIndicatorTexts,
     .trayTick = trayIconTick,
-    .openUrlDialog = dialogNotYetThere,
-    .optionsDialog = dialogNotYetThere,
+    .openUrlDialog = showOpenUrlDialog,
+    .optionsDialog = appOptionsDialog,
 };
+
+// The options dialog is modeless: it joins the list the main loop offers messages to.
+const ModelessDialogHooks kModelessHooks = {.join = joinModelessDialogs, .leave = leaveModelessDialogs};
 
 // --- the shell's notes window -----------------------------------------------------------
 
@@ -544,6 +547,7 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     // Before the window exists: a second start may hand over as soon as it finds it.
     gSaveAtExit = 1;
     setPlayerAppLink(&kAppLink);
+    setModelessDialogHooks(&kModelessHooks);
     gStart = StartState{};
     s.notes = createNotesWindow(instance);
     // 6.

@@ -99,6 +99,12 @@ class PlayerCommandsTest(q.unittest.TestCase):
         self.assertIn("visible: 1", menu())  # taken while the menu's own loop ran
         xdo("key", "Escape")
         self.assertTrue(wait_for(lambda: "visible: 1" not in menu(), timeout=10))
+        # The menu's Options item (mnemonic P) opens the options dialog that start-up wired in.
+        xdo("click", 3)
+        self.assertTrue(wait_for(lambda: "visible: 1" in menu(), timeout=10), menu())
+        xdo("key", "p")
+        rc, out = q.probe("dialog", "Quorbel Options", 20000, "press", 2)  # Cancel
+        self.assertEqual(rc, 0, out)
         self.assertEqual(rig.close(), 0)
         self.assertEqual(rig.m3u(), ["b.wav"])
 
