@@ -45,7 +45,7 @@ class RememberedPlaylistTest(q.unittest.TestCase):
             self.start_and_close(rig, seconds=3)
         f = frequencies(rec.path)
         self.assertGreater(seconds_of(f, B), 1.5, f)
-        self.assertEqual(seconds_of(f, A), 0, f)
+        self.assertLess(seconds_of(f, A), 0.3, f)  # at most the blur where the sound stops
         self.assertEqual(rig.m3u(), ["a.wav", "b.wav"])
         # Without autoplay the last song waits as the active track: X plays it.
         ini.set("Misc", "Autoplay", "0")
