@@ -18,7 +18,23 @@
 //     asks the first window of that class to close (as its system menu would).
 //   winprobe hold PATH MS
 //     opens the file without sharing, prints "held", keeps it open that long, then closes it.
+//   winprobe controls CAPTION TIMEOUT_MS
+//     waits for a dialog with that caption and prints its extended style, the id of the
+//     control with the keyboard focus, and one "control" line per child (id, class, check
+//     state, selection, screen rectangle, text with \r, \n and \\ escaped) followed by an
+//     "item" line per entry of a list or combo box.
+//   winprobe styles CLASS
+//     prints the style and extended style of the window of that class.
+//   winprobe link PATH
+//     prints the target of the shell link at PATH.
+//   winprobe icons PATH
+//     prints how many icons the file holds.
+//   winprobe folder startmenu|desktop
+//     prints the user's Start-menu or desktop folder.
 #include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +208,133 @@ int hold(int argc, char** argv) {
     return 0;
 }
 
+std::string classOf(HWND w) {
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    return cls;
+}
+
+// Texts of another process's controls: WM_GETTEXT and the list messages are carried across.
+BOOL CALLBACK printControl(HWND child, LPARAM) {
+    const std::string cls = classOf(child);
+    const int id = GetDlgCtrlID(child);
+    static char text[16384];
+    text[0] = '\0';
+    SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_NORMAL, 5000, nullptr);
+    // One line per control: line ends and backslashes are written escaped.
+    std::string shown;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\r') shown += "\\r";
+        else if (*c == '\n') shown += "\\n";
+        else if (*c == '\\') shown += "\\\\";
+        else shown += *c;
+    }
+    RECT r{};
+    GetWindowRect(child, &r);
+    const bool button = _stricmp(cls.c_str(), "Button") == 0;
+    const bool list = _stricmp(cls.c_str(), "ListBox") == 0;
+    const bool combo = _stricmp(cls.c_str(), "ComboBox") == 0;
+    long check = button ? long(SendMessageA(child, BM_GETCHECK, 0, 0)) : -1;
+    long selected = list ? long(SendMessageA(child, LB_GETCURSEL, 0, 0))
+                         : combo ? long(SendMessageA(child, CB_GETCURSEL, 0, 0)) : -1;
+    std::printf("control %d %s check=%ld sel=%ld visible=%d rect=%ld,%ld,%ld,%ld text=%s\n", id, cls.c_str(), check,
+                selected, IsWindowVisible(child) ? 1 : 0, r.left, r.top, r.right, r.bottom, shown.c_str());
+    if (list || combo) {
+        const long count = long(SendMessageA(child, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0));
+        for (long i = 0; i < count; ++i) {
+            // Across processes Wine carries the list texts in UTF-16 whatever the caller asked.
+            wchar_t wide[512] = {};
+            SendMessageW(child, list ? LB_GETTEXT : CB_GETLBTEXT, WPARAM(i), LPARAM(wide));
+            char item[1024] = {};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, item, sizeof item, nullptr, nullptr);
+            std::printf("item %d %ld %s\n", id, i, item);
+        }
+    }
+    return TRUE;
+}
+
+int controls(int argc, char** argv) {
+    if (argc < 4) return 2;
+    HWND w = waitFor("#32770", argv[2], std::strtoul(argv[3], nullptr, 10));
+    if (!w) {
+        std::printf("not found\n");
+        return 1;
+    }
+    std::printf("exstyle: %#llx\n", static_cast<unsigned long long>(GetWindowLongPtrA(w, GWL_EXSTYLE)));
+    std::printf("owner: %s\n", GetWindow(w, GW_OWNER) ? classOf(GetWindow(w, GW_OWNER)).c_str() : "none");
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const DWORD thread = GetWindowThreadProcessId(w, nullptr);
+    if (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus) {
+        HWND f = gui.hwndFocus;
+        // The edit field inside a combo box stands for the combo box.
+        while (f && GetParent(f) && GetParent(f) != w) f = GetParent(f);
+        std::printf("focus: %d\n", GetDlgCtrlID(f));
+    } else {
+        std::printf("focus: none\n");
+    }
+    EnumChildWindows(w, printControl, 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+int styles(int argc, char** argv) {
+    if (argc < 3) return 2;
+    HWND w = findNow(argv[2]);
+    if (!w) {
+        std::printf("not found\n");
+        return 1;
+    }
+    std::printf("style: %#llx\nexstyle: %#llx\n", static_cast<unsigned long long>(GetWindowLongPtrA(w, GWL_STYLE)),
+                static_cast<unsigned long long>(GetWindowLongPtrA(w, GWL_EXSTYLE)));
+    return 0;
+}
+
+int link(int argc, char** argv) {
+    if (argc < 3) return 2;
+    wchar_t path[MAX_PATH] = {};
+    MultiByteToWideChar(CP_ACP, 0, argv[2], -1, path, MAX_PATH);
+    CoInitialize(nullptr);
+    int rc = 1;
+    IShellLinkW* shell = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&shell)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            wchar_t target[MAX_PATH] = {};
+            if (SUCCEEDED(file->Load(path, STGM_READ)) && shell->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK) {
+                char narrow[MAX_PATH * 3] = {};
+                WideCharToMultiByte(CP_UTF8, 0, target, -1, narrow, sizeof narrow, nullptr, nullptr);
+                std::printf("target: %s\n", narrow);
+                rc = 0;
+            }
+            file->Release();
+        }
+        shell->Release();
+    }
+    CoUninitialize();
+    if (rc) std::printf("no link\n");
+    std::fflush(stdout);
+    return rc;
+}
+
+int icons(int argc, char** argv) {
+    if (argc < 3) return 2;
+    std::printf("icons: %u\n", ExtractIconExA(argv[2], -1, nullptr, nullptr, 0));
+    return 0;
+}
+
+int folder(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const int id = std::strcmp(argv[2], "desktop") == 0 ? CSIDL_DESKTOPDIRECTORY : CSIDL_STARTMENU;
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path))) return 1;
+    char narrow[MAX_PATH * 3] = {};
+    WideCharToMultiByte(CP_UTF8, 0, path, -1, narrow, sizeof narrow, nullptr, nullptr);
+    std::printf("folder: %s\n", narrow);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,7 +345,13 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "state") == 0) return state(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "close") == 0) return closeWindow(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "hold") == 0) return hold(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "controls") == 0) return controls(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "styles") == 0) return styles(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "link") == 0) return link(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "icons") == 0) return icons(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "folder") == 0) return folder(argc, argv);
     std::fprintf(stderr, "usage: winprobe dialog CAPTION TIMEOUT_MS [press ID] | window CLASS TIMEOUT_MS |"
-                         " command CLASS ID | copydata CLASS KIND [ARG...] | state CLASS | close CLASS | hold PATH MS\n");
+                         " command CLASS ID | copydata CLASS KIND [ARG...] | state CLASS | close CLASS | hold PATH MS |"
+                         " controls CAPTION TIMEOUT_MS | styles CLASS | link PATH | icons PATH | folder startmenu|desktop\n");
     return 2;
 }
