@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "base/modeless_dialogs_win.h"
 #include "engine/mixer_volume.h"
 #include "engine/shell_registration.h"
 #include "player/dialogs_win.h"
@@ -456,10 +457,17 @@ TEST_F(DialogTest, OptionsShowTheSettingsInOneDialogOnly) {
     EXPECT_EQ(playerWindow().optionsDialog, nullptr);
     EXPECT_EQ(gLeft, std::vector<HWND>{d});
     EXPECT_EQ(s.Ontop, kept.Ontop);
+    // With the hooks start-up installs, the dialog is in the main loop's list, which hands
+    // it its keys.
+    static constexpr ModelessDialogHooks kMainLoopList = {.join = joinModelessDialogs, .leave = leaveModelessDialogs};
+    setModelessDialogHooks(&kMainLoopList);
     HWND again = openOptions();
     EXPECT_NE(again, nullptr) << "a new one opens once the old one is gone";
+    MSG tab{GetDlgItem(again, IDC_OPT_ONTOP), WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    EXPECT_EQ(isModelessDialogMessage(&tab), 1);
     DestroyWindow(again);
-    EXPECT_EQ(playerWindow().optionsDialog, nullptr) << "destroyed along with its owner, it is forgotten too";
+    EXPECT_EQ(playerWindow().optionsDialog, nullptr) << "a destroyed dialog is forgotten";
+    EXPECT_EQ(isModelessDialogMessage(&tab), 0) << "and it left the main loop's list";
 }
 
 TEST_F(DialogTest, OptionsOkWritesEveryBoxClampsTheNumbersAndAppliesAtOnce) {
