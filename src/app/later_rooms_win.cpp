@@ -1,36 +1,32 @@
 // Start-up's calls into the rooms that come after it. Until a room lands its calls do
-// nothing, except the playlist skin's definition, which start-up reads at its step.
+// nothing.
 #include "app/later_rooms_win.h"
 
-#include <cstdint>
-
-#include "playlist_window/skin_archive.h"
-#include "playlist_window/skin_definition.h"
+#include "player/player_window_win.h"
+#include "playlist_window/interface_window_win.h"
+#include "playlist_window/playlist_skin_win.h"
+#include "playlist_window/playlist_window_win.h"
+#include "playlist_window/verbs.h"
 
 namespace quorbel {
 namespace {
 
-// The built-in playlist skin's definition, kept for the playlist window.
-SkinDescription gPlaylistSkin;
+// The playlist's view table once the window exists: the player's slots as start-up set
+// them, the rows the list view's.
+PlaylistView gPlaylistView{};
 
 }  // namespace
 
 // --- the playlist skin and the interface window class ---------------------------------
 
 void loadPlaylistSkinAtStartUp() {
-    SkinArchive* archive = openSkinArchive();
-    unsigned char* bytes = nullptr;
-    std::uint32_t length = 0;
-    if (archive && readArchiveEntry(archive, "Skin.def", &bytes, &length)) {
-        gPlaylistSkin = parseSkinDescription(reinterpret_cast<const char*>(bytes), length);
-        freeArchiveBuffer(bytes);
-    }
-    if (archive) closeSkinArchive(archive);
+    setPlaylistVerbLookup(findVerb);
+    loadBuiltInPlaylistSkin();
 }
 
-int registerInterfaceClassAtStartUp() { return 1; }
-void releasePlaylistSkinAtExit() { gPlaylistSkin = SkinDescription{}; }
-void unregisterInterfaceClassAtExit() {}
+int registerInterfaceClassAtStartUp() { return registerInterfaceClass(); }
+void releasePlaylistSkinAtExit() { releaseBuiltInPlaylistSkin(); }
+void unregisterInterfaceClassAtExit() { unregisterInterfaceClass(); }
 
 // --- the tray icon --------------------------------------------------------------------
 
@@ -41,8 +37,16 @@ void destroyTrayIconAtExit() {}
 
 // --- the playlist window --------------------------------------------------------------
 
-void createPlaylistWindowAtStartUp(HWND) {}
-void destroyPlaylistWindowAtShutdown() {}
-void showPlaylistWindowByOption(int) {}
+void createPlaylistWindowAtStartUp(HWND) {
+    Playlist* pl = playerWindow().playlist;
+    if (!pl) return;
+    gPlaylistView = *pl->view;
+    fillPlaylistWindowViewSlots(&gPlaylistView);
+    setPlaylistView(pl, &gPlaylistView);
+    createPlaylistWindow(pl);
+}
+
+void destroyPlaylistWindowAtShutdown() { destroyPlaylistWindow(); }
+void showPlaylistWindowByOption(int show) { showPlaylistWindow(show); }
 
 }  // namespace quorbel

@@ -97,6 +97,7 @@ void startPlayingFromOrder() {
 void viewNothing(void*) {}
 int32_t viewAppendRow(void*, TrackRecord*) { return -1; }
 void viewRemoveRow(void*, int32_t) {}
+void viewRemoveRows(void*, const int32_t*, int32_t) {}
 void viewRefill(void*, const Playlist*) {}
 
 void viewTitleChanged(void* view, const TrackRecord* active) {
@@ -117,6 +118,7 @@ const PlaylistView kShellView = {
     .endUpdate = viewNothing,
     .appendRow = viewAppendRow,
     .removeRow = viewRemoveRow,
+    .removeRows = viewRemoveRows,
     .clearRows = viewNothing,
     .refill = viewRefill,
     .redraw = viewNothing,

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/modeless_dialogs_win.h"
 #include "base/settings.h"
 #include "player/player_window_win.h"
 #include "playlist_window/playlist_rows.h"
@@ -17,7 +18,6 @@ struct QuickFindState {
     HWND dialog = nullptr;
     bool placeKnown = false;  // for this run only
     POINT place{};
-    ModelessDialogHook hook = nullptr;
 };
 QuickFindState gFind;
 
@@ -78,7 +78,7 @@ void onCommand(HWND dialog, int id, int code) {
 void onGone(HWND dialog) {
     if (gFind.dialog != dialog) return;
     gFind.dialog = nullptr;
-    if (gFind.hook) gFind.hook(dialog, 0);
+    leaveModelessDialogs(dialog);
 }
 
 INT_PTR CALLBACK quickFindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -96,8 +96,6 @@ INT_PTR CALLBACK quickFindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 HWND quickFindWindow() { return gFind.dialog; }
 
-void setQuickFindDialogHook(ModelessDialogHook hook) { gFind.hook = hook; }
-
 void toggleQuickFind() {
     if (gFind.dialog) {
         closeQuickFind();
@@ -107,7 +105,9 @@ void toggleQuickFind() {
                                      quickFindProc, 0);
     if (!dialog) return;
     gFind.dialog = dialog;
-    if (gFind.hook) gFind.hook(dialog, 1);
+    // The main loop offers its messages to every open modeless dialog: Tab, Enter,
+    // Escape and the mnemonics work here even while the options dialog is open too.
+    joinModelessDialogs(dialog);
     ShowWindow(dialog, SW_SHOW);
 }
 

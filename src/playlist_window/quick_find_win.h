@@ -2,9 +2,9 @@
 // types, every playlist row whose title, artist or album holds the text. At most one is
 // open; it is owned by the player window and remembers its place while the program runs.
 //
-// Threads: user-interface thread only. The main loop offers messages to it through
-// IsDialogMessage while it is open (quickFindWindow), so that Tab, Enter, Escape and the
-// mnemonics work in it.
+// Threads: user-interface thread only. While it is open it is in the list of open
+// modeless dialogs (base/modeless_dialogs_win.h), to which the main loop offers every
+// message, so that Tab, Enter, Escape and the mnemonics work in it.
 #pragma once
 
 #include <windows.h>
@@ -19,10 +19,5 @@ void toggleQuickFind();
 void closeQuickFind();
 // The search with the dialog's text and choice (nothing when either is gone).
 void runQuickFind();
-
-// Who is told when the dialog opens (1) and when it is gone (0): the main loop's list of
-// open modeless dialogs. None: nobody.
-using ModelessDialogHook = void (*)(HWND dialog, int open);
-void setQuickFindDialogHook(ModelessDialogHook hook);
 
 }  // namespace quorbel

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/modeless_dialogs_win.h"
 #include "base/settings.h"
 #include "base/win_handle.h"
 #include "engine/mixer_volume.h"
@@ -38,7 +39,7 @@ Playlist* currentPlaylist() { return gPlaylist; }
 void pump() {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (quickFindWindow() && IsDialogMessageA(quickFindWindow(), &m)) continue;
+        if (isModelessDialogMessage(&m)) continue;
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
@@ -530,6 +531,13 @@ TEST_F(PlaylistWindowTest, QuickFindSelectsWhileTypingAndGivesTheFocusBack) {
     EXPECT_STREQ(caption, "Quick Find");
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), playerWindow().hwnd);
     EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_FIND_TITLES), BST_CHECKED);
+    // The main loop's list of modeless dialogs has it: Tab moves between its controls.
+    HWND edit = GetDlgItem(dialog, IDC_FIND_TEXT);
+    SetFocus(edit);
+    MSG tab{edit, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_EQ(isModelessDialogMessage(&tab), 1);
+    EXPECT_NE(GetFocus(), edit);
+    EXPECT_TRUE(IsChild(dialog, GetFocus()));
     SetDlgItemTextA(dialog, IDC_FIND_TEXT, "SONG");
     EXPECT_EQ(selection(), (std::vector<int>{1, 2, 4}));
     EXPECT_EQ(lv()->focusRow, 1);
@@ -553,6 +561,8 @@ TEST_F(PlaylistWindowTest, QuickFindSelectsWhileTypingAndGivesTheFocusBack) {
     EXPECT_EQ(quickFindWindow(), nullptr);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(GetFocus(), lv()->hwnd);
+    MSG late{lv()->hwnd, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_EQ(isModelessDialogMessage(&late), 0);  // it left the list
 }
 
 TEST_F(PlaylistWindowTest, QuickFindReopensWhereItWasWithTheLastChoice) {
