@@ -63,6 +63,21 @@ def make_mp3(rig, name, freq, title, seconds=12):
     return mp3
 
 
+def grab(x, y, w, h, name):
+    """The screen's pixels in that rectangle, as bytes of RGB."""
+    path = q.screenshot(name + ".png")
+    return subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8",
+                           "rgb:-"], check=True, stdout=subprocess.PIPE).stdout
+
+
+def window_rect(cls):
+    rc, out = q.probe("window", cls, 10000)
+    for line in out.splitlines():
+        if line.startswith("rect:"):
+            return [int(v) for v in line.split(":", 1)[1].replace(",", " ").split()]
+    return None
+
+
 class PlaylistWindowTest(q.unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -240,6 +255,99 @@ class PlaylistWindowTest(q.unittest.TestCase):
         self.exit(rig)
         self.assertEqual(self.m3u_names(rig), ["t0.mp3", "t3.mp3", "t4.mp3", "t6.mp3"])
         self.assertEqual(rig.ini().get("Misc", "QuickFindSearchTerm"), "T")
+
+    def test_removing_the_playing_row_keeps_it_playing(self):
+        rig = self.rig("plw-remove-playing")
+        self.start(rig)
+        self.click(self.row_point(2), repeat=2)
+        self.assertTrue(wait_for(lambda: any("\\t2.mp3 " in l for l in self.opens(rig))))
+        time.sleep(0.5)
+        before = len(rig.trace_lines())
+        with rig.record("remove-playing") as rec:
+            xdo("key", "Delete")
+            time.sleep(2.0)
+        commands = [l for l in rig.trace_lines()[before:] if l.startswith("cmd ")]
+        self.assertEqual(commands, [])
+        self.assertGreater(seconds_of(frequencies(rec.path), TRACKS[2][1]), 1.5)
+        # The row that followed is selected: Delete again removes it.
+        xdo("key", "Delete")
+        time.sleep(0.3)
+        self.exit(rig)
+        self.assertEqual(self.m3u_names(rig), ["t0.mp3", "t1.mp3", "t4.mp3", "t5.mp3", "t6.mp3"])
+
+    def test_player_keys_in_the_playlist(self):
+        rig = self.rig("plw-keys")
+        self.start(rig)
+        xdo("key", "5")
+        # V saves the playlist here (in the player it stops): the save dialog, no STOP.
+        before = len(rig.trace_lines())
+        xdo("key", "v")
+        rc, out = q.probe("window", "#32770", 10000)
+        self.assertEqual(rc, 0, out)
+        time.sleep(0.5)
+        xdo("key", "Escape")
+        time.sleep(0.5)
+        self.assertEqual([l for l in rig.trace_lines()[before:] if l.startswith("cmd ENGCMD_STOP")], [])
+        self.click(self.row_point(0, 5))
+        xdo("key", "x")
+        self.assertTrue(wait_for(lambda: any(l.startswith("cmd ENGCMD_PLAY") for l in rig.trace_lines()[before:])))
+        # P hides the playlist.
+        xdo("key", "p")
+        time.sleep(0.5)
+        rc, out = q.probe("state", PLAYLIST_CLASS)
+        self.assertIn("visible: 0", out)
+        self.exit(rig)
+        ini = rig.ini()
+        self.assertEqual(ini.get("Mixer", "InternalVolume"), "50")
+        self.assertEqual(ini.get("Misc", "ShowPlaylist"), "0")
+
+    def test_dragging_rows_moves_the_selection(self):
+        rig = self.rig("plw-drag")
+        self.start(rig)
+        self.click(self.row_point(1))
+        self.click(self.row_point(2), keys="shift")
+        time.sleep(0.55)
+        x, y = self.row_point(2)
+        xdo("mousemove", x, y)
+        xdo("mousedown", 1)
+        time.sleep(0.1)
+        xdo("mousemove", x, y + 6)  # past the slop: the drag starts
+        time.sleep(0.1)
+        x3, y3 = self.row_point(5)
+        xdo("mousemove", x3, y3)  # three rows in one step
+        time.sleep(0.2)
+        for row in (6, 7, 8, 9):  # then one row at a time past the end
+            xdo("mousemove", x3, self.row_point(row)[1])
+            time.sleep(0.1)
+        xdo("mouseup", 1)
+        time.sleep(0.3)
+        self.exit(rig)
+        self.assertEqual(self.m3u_names(rig), ["t0.mp3", "t3.mp3", "t4.mp3", "t5.mp3", "t6.mp3", "t1.mp3", "t2.mp3"])
+
+    def test_quick_find_choice_place_and_keys(self):
+        rig = self.rig("plw-find-more")
+        self.start(rig)
+        xdo("key", "f")
+        rc, out = q.probe("dialog", "Quick Find", 10000)
+        self.assertEqual(rc, 0, out)
+        xdo("type", "--delay", 80, "song")
+        xdo("key", "alt+n")  # Artist Names: no record has an artist, nothing stays selected
+        time.sleep(0.3)
+        first = window_rect("#32770")
+        self.assertIsNotNone(first)
+        xdo("key", "Return")  # Close is the default button
+        time.sleep(0.3)
+        xdo("key", "Delete")  # nothing selected: nothing goes
+        time.sleep(0.3)
+        xdo("key", "f")
+        rc, out = q.probe("dialog", "Quick Find", 10000)
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(window_rect("#32770"), first)
+        xdo("key", "Escape")
+        time.sleep(0.3)
+        self.exit(rig)
+        self.assertEqual(self.m3u_names(rig), rig.names)
+        self.assertEqual(rig.ini().get("Misc", "QuickFindSearchTerm"), "A")
 
     def test_damaged_settings_start_sane_and_are_saved_sane(self):
         cases = [
