@@ -111,12 +111,14 @@ class PlaylistWindowTest(q.unittest.TestCase):
 
     # --- positions ---------------------------------------------------------------------
 
+    at = LIST_AT  # where the playlist window stands now
+
     def row_point(self, row, x=60):
-        top = LIST_AT[1] + self.borders[1] + self.row_height * (1 + row)
-        return LIST_AT[0] + self.borders[0] + x, top + self.row_height // 2
+        top = self.at[1] + self.borders[1] + self.row_height * (1 + row)
+        return self.at[0] + self.borders[0] + x, top + self.row_height // 2
 
     def header_point(self, x):
-        return LIST_AT[0] + self.borders[0] + x, LIST_AT[1] + self.borders[1] + self.row_height // 2
+        return self.at[0] + self.borders[0] + x, self.at[1] + self.borders[1] + self.row_height // 2
 
     def click(self, point, repeat=1, keys=None):
         time.sleep(0.55)  # never the second half of a double click
@@ -348,6 +350,65 @@ class PlaylistWindowTest(q.unittest.TestCase):
         self.exit(rig)
         self.assertEqual(self.m3u_names(rig), rig.names)
         self.assertEqual(rig.ini().get("Misc", "QuickFindSearchTerm"), "A")
+
+    def test_layout_and_rectangle_are_remembered(self):
+        rig = self.rig("plw-layout")
+        self.start(rig)
+        hx, hy = self.header_point(0)
+        # Title hidden from the header menu (its first entry).
+        time.sleep(0.55)
+        xdo("mousemove", hx + 100, hy)
+        xdo("click", 3)
+        time.sleep(0.5)
+        xdo("key", "Down")
+        xdo("key", "Return")
+        time.sleep(0.3)
+        # Artist (now right of Stack, 120 wide) widened by 60 at its divider.
+        divider = 20 + 120
+        time.sleep(0.55)
+        xdo("mousemove", hx + divider, hy)
+        xdo("mousedown", 1)
+        for dx in (15, 30, 45, 60):
+            xdo("mousemove", hx + divider + dx, hy)
+        xdo("mouseup", 1)
+        # Album's heading dragged before Artist.
+        album = 20 + 180 + 100
+        time.sleep(0.55)
+        xdo("mousemove", hx + album, hy)
+        xdo("mousedown", 1)
+        for x in (album - 40, album - 120, album - 200, album - 260, 30):
+            xdo("mousemove", hx + x, hy)
+        xdo("mouseup", 1)
+        time.sleep(0.3)
+        # Dragged by its body. (Under Wine 8 on Xvfb the system's size loop never starts
+        # from an xdotool drag on the edge; sizes are checked in process.)
+        bx, by = LIST_AT[0] + 200, LIST_AT[1] + 4
+        time.sleep(0.55)
+        xdo("mousemove", bx, by)
+        xdo("mousedown", 1)
+        for step in range(1, 5):
+            xdo("mousemove", bx + 10 * step, by + 8 * step)
+        xdo("mouseup", 1)
+        time.sleep(0.5)
+        rect = window_rect(PLAYLIST_CLASS)
+        self.assertEqual(rect, [LIST_AT[0] + 40, LIST_AT[1] + 32, LIST_AT[0] + 40 + LIST_SIZE[0],
+                                LIST_AT[1] + 32 + LIST_SIZE[1]])
+        width, height = rect[2] - rect[0], rect[3] - rect[1]
+        before = grab(rect[0], rect[1], width, height, "playlist-layout-before")
+        self.exit(rig)
+        ini = rig.ini()
+        self.assertEqual(ini.get("WindowPos", "PlaylistVis1"), "0")
+        self.assertEqual(ini.get("WindowPos", "PlaylistCol2"), "180")
+        seq = [ini.getint("WindowPos", "PlaylistSeq%d" % i) for i in range(11)]
+        self.assertLess(seq.index(3), seq.index(2), seq)
+        self.assertEqual([ini.getint("WindowPos", k) for k in ("PlaylistX", "PlaylistY", "PlaylistW", "PlaylistH")],
+                         [rect[0], rect[1], width, height])
+        # The same window after a restart, pixel for pixel.
+        self.at = (rect[0], rect[1])
+        self.start(rig)
+        after = grab(rect[0], rect[1], width, height, "playlist-layout-after")
+        self.assertEqual(before, after)
+        self.exit(rig)
 
     def test_damaged_settings_start_sane_and_are_saved_sane(self):
         cases = [
