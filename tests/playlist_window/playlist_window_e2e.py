@@ -179,6 +179,41 @@ class PlaylistWindowTest(q.unittest.TestCase):
         self.assertTrue(wait_for(lambda: any("\\t4.mp3 " in l for l in self.opens(rig))), rig.trace_lines()[-20:])
         self.exit(rig)
 
+    def test_the_playing_row_is_white_and_played_stacks_black(self):
+        rig = self.rig("plw-drawing")
+        self.start(rig)
+        self.click(self.row_point(3), repeat=2)
+        self.assertTrue(wait_for(lambda: any("\\t3.mp3 " in l for l in self.opens(rig))))
+        self.click(self.row_point(3), keys="ctrl")  # deselected: its own colours show
+        xdo("mousemove", PLAYER_AT[0] + 40, PLAYER_AT[1] + 40)
+        time.sleep(0.5)
+        rect = window_rect(PLAYLIST_CLASS)
+        self.assertEqual(rect, [LIST_AT[0], LIST_AT[1], LIST_AT[0] + LIST_SIZE[0], LIST_AT[1] + LIST_SIZE[1]])
+        left, top = LIST_AT[0] + self.borders[0], LIST_AT[1] + self.borders[1]
+        width = LIST_SIZE[0] - self.borders[0] - self.borders[2]
+        pixels = grab(left, top, width, self.row_height * 8, "playlist-playing-row")
+
+        def ink(row, x0, x1):
+            colours = set()
+            for y in range(self.row_height * (1 + row), self.row_height * (2 + row)):
+                for x in range(x0, x1):
+                    i = (y * width + x) * 3
+                    colours.add(tuple(pixels[i:i + 3]))
+            return colours
+
+        white, black, text = (255, 255, 255), (0, 0, 0), (0xFC, 0xFE, 0x9C)
+        stack, title = (0, 20), (20, 220)  # the widths quorbel.ini gives
+        self.assertIn(white, ink(3, *stack))
+        self.assertIn(white, ink(3, *title))
+        self.assertNotIn(text, ink(3, *title))
+        for row in (0, 1, 2):
+            self.assertIn(black, ink(row, *stack), row)
+            self.assertIn(text, ink(row, *title), row)
+        for row in (4, 5):
+            self.assertIn(text, ink(row, *stack), row)
+            self.assertNotIn(black, ink(row, *stack), row)
+        self.exit(rig)
+
     def test_header_clicks_sort_and_playback_goes_on(self):
         rig = self.rig("plw-sort")
         self.start(rig)
