@@ -87,7 +87,7 @@ class PlaylistWindowTest(q.unittest.TestCase):
         for rig in getattr(self, "rigs", []):
             rig.stop_all()
 
-    def rig(self, name, ini_extra=None):
+    def rig(self, name, ini_extra=None, seconds=None):
         ini = {
             "Misc": {"ShowPlaylist": "1", "Rememberpls": "1", "Autoplay": "0", "Outputmode": "0",
                      "ReadSelID3tag": "0"},
@@ -103,7 +103,7 @@ class PlaylistWindowTest(q.unittest.TestCase):
         self.rigs = getattr(self, "rigs", []) + [r]
         names = []
         for i, (title, freq) in enumerate(TRACKS):
-            make_mp3(r, "t%d" % i, freq, title)
+            make_mp3(r, "t%d" % i, freq, title, (seconds or {}).get(i, 12))
             names.append("t%d.mp3" % i)
         r.write("default.m3u", "\r\n".join(r.winpath(n) for n in names) + "\r\n")
         r.names = names
@@ -212,6 +212,20 @@ class PlaylistWindowTest(q.unittest.TestCase):
         for row in (4, 5):
             self.assertIn(text, ink(row, *stack), row)
             self.assertNotIn(black, ink(row, *stack), row)
+        self.exit(rig)
+
+    def test_a_double_click_during_the_track_delay_plays_that_row_alone(self):
+        rig = self.rig("plw-delay", {"Misc": {"DelayTime": "1"}}, seconds={0: 2})  # 3 s between tracks
+        self.start(rig)
+        self.click(self.row_point(0), repeat=2)
+        self.assertTrue(wait_for(lambda: "note ENGNOTE_STATE 1 0" in rig.trace_lines(), timeout=20))
+        time.sleep(0.5)
+        self.click(self.row_point(4), repeat=2)
+        self.assertTrue(wait_for(lambda: any("\\t4.mp3 " in l for l in self.opens(rig))))
+        time.sleep(4.0)  # past the moment the delay would have ended
+        self.assertEqual([l for l in self.opens(rig) if "\\t1.mp3 " in l], [])
+        self.assertEqual([l for l in rig.trace_lines() if l.startswith("cmd ENGCMD_OPEN ")][-1].split("\\")[-1],
+                         "t4.mp3 0")
         self.exit(rig)
 
     def test_header_clicks_sort_and_playback_goes_on(self):
