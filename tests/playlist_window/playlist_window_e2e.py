@@ -459,6 +459,35 @@ class PlaylistWindowTest(q.unittest.TestCase):
         self.assertEqual(before, after)
         self.exit(rig)
 
+    def test_quick_find_scrolls_a_far_match_into_view(self):
+        rig = self.rig("plw-find-far", {"Misc": {"Fileonce": "0"}})
+        import shutil
+        names = []
+        for i in range(300):
+            name = "needle.mp3" if i == 250 else "f%03d.mp3" % i
+            shutil.copy(rig.path("t6.mp3"), rig.path(name))  # no tag: the title is the name
+            names.append(name)
+        rig.write("default.m3u", "\r\n".join(rig.winpath(n) for n in names) + "\r\n")
+        self.start(rig)
+        left, top = LIST_AT[0] + self.borders[0], LIST_AT[1] + self.borders[1]
+        width = LIST_SIZE[0] - self.borders[0] - self.borders[2]
+        height = LIST_SIZE[1] - self.borders[1] - self.borders[3]
+        before = grab(left, top, width, height, "playlist-find-far-before")
+        xdo("key", "f")
+        rc, out = q.probe("dialog", "Quick Find", 10000)
+        self.assertEqual(rc, 0, out)
+        xdo("type", "--delay", 80, "needle")
+        time.sleep(0.5)
+        xdo("key", "Escape")
+        time.sleep(0.5)
+        after = grab(left, top, width, height, "playlist-find-far-after")
+        self.assertNotEqual(before, after)  # scrolled to the match
+        mark = len(rig.trace_lines())
+        xdo("key", "Return")
+        self.assertTrue(wait_for(lambda: any("\\needle.mp3 " in l for l in self.opens(rig)[-1:])),
+                        rig.trace_lines()[mark:])
+        self.exit(rig)
+
     def test_damaged_settings_start_sane_and_are_saved_sane(self):
         cases = [
             ("order-0", {"PlaylistSeq%d" % i: "0" for i in range(11)}),
