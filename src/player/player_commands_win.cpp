@@ -23,6 +23,7 @@
 #include "player/skin.h"
 #include "player/skin_loader.h"
 #include "player/skin_menu_win.h"
+#include "player/tray_icon_win.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_files.h"
 #include "playlist/playlist_win.h"
@@ -112,8 +113,6 @@ void setVolume(int percent) {
 
 // --- buttons ------------------------------------------------------------------------------
 
-void minimiseOrHide(HWND window) { ShowWindow(window, settings().TaskBar == 1 ? SW_MINIMIZE : SW_HIDE); }
-
 // Runs button i's action; false when the window is gone afterwards.
 bool runButton(HWND window, int button) {
     static constexpr int kButtonCommands[kSkinButtonCount] = {
@@ -121,7 +120,7 @@ bool runButton(HWND window, int button) {
         IDM_NEXT, IDM_PREVIOUS, IDM_TOGGLE_PLAYLIST, 0, IDM_SWITCH_SKIN, 0,
     };
     if (button == kMinimizeButton) {
-        minimiseOrHide(window);
+        minimiseOrHidePlayer(window);
     } else if (button == kExitButton) {
         DestroyWindow(window);
     } else {

@@ -13,6 +13,7 @@
 #include "player/player_commands_win.h"
 #include "player/player_link.h"
 #include "player/skin.h"
+#include "player/tray_icon_win.h"
 #include "player/window_shape_win.h"
 #include "playlist/playlist_win.h"
 
@@ -223,6 +224,7 @@ constexpr PlayerMessage kPlayerMessages[] = {
     {WM_HOTKEY, onHotKey},
     {WM_INITMENUPOPUP, onInitMenuPopup},
     {WM_COPYDATA, onCopyData},
+    {kTrayCallbackMessage, onTrayCallback},
     {kDestroyLaterMessage, onDestroyLater},
     {WM_DESTROY, onDestroy},
     {WM_NCDESTROY, onNcDestroy},
@@ -271,6 +273,10 @@ LRESULT CALLBACK playerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     PlayerProcDepth depth;
     if (deferDestroyWhileNested(message, wParam)) return 0;
     if (handleEngineNotification(playerWindow().engine, message, wParam, lParam)) return 0;
+    if (message == taskbarCreatedMessage()) {  // the shell restarted: its tray lost our icon
+        if (TrayIcon* tray = programTrayIcon()) readdTrayIcon(tray);
+        return 0;
+    }
     for (const PlayerMessage& m : kPlayerMessages)
         if (m.message == message) return m.handle(window, message, wParam, lParam);
     return DefWindowProcA(window, message, wParam, lParam);

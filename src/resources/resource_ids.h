@@ -112,3 +112,7 @@
 // The command-line help text (type "TEXT") and the image list strip (tools/make_image_list.py).
 #define IDR_HELP_TEXT 154
 #define IDB_IMAGE_LIST 157
+
+// The tray icon's ten 16 x 16 frames and their mask (tools/make_tray_icon.py).
+#define IDB_TRAY_FRAMES 194
+#define IDB_TRAY_MASK 196

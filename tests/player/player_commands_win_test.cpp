@@ -26,6 +26,7 @@
 #include "player/skin.h"
 #include "player/skin_list.h"
 #include "player/skin_loader.h"
+#include "player/tray_icon_win.h"
 #include "playlist/playlist_fakes.h"
 #include "playlist/playlist_win.h"
 #include "playlist_window/verbs.h"
@@ -207,7 +208,8 @@ const ButtonCase kButtons[] = {
          EXPECT_EQ(settings().ShowPlaylist, 1);
          EXPECT_EQ(r.calls.log, "showPlaylist:1");
      }},
-    {kMinimizeButton, none, "", [](PlayerRig& r) { EXPECT_FALSE(IsWindowVisible(r.hwnd)); }},
+    // No tray icon here, so the player minimises rather than vanish out of reach.
+    {kMinimizeButton, none, "", [](PlayerRig& r) { EXPECT_TRUE(IsIconic(r.hwnd)); }},
     {kNextSkinButton, none, "", [](PlayerRig& r) { EXPECT_TRUE(r.traced("ENGCMD_SET_POSITION_RANGE")); }},
     {kExitButton, none, "", [](PlayerRig& r) {
          EXPECT_FALSE(IsWindow(r.hwnd));
@@ -226,6 +228,24 @@ TEST(PlayerButtons, EachButtonAtItsCentre) {
         EXPECT_EQ(rig.engine.log, c.engine);
         c.check(rig);
     }
+}
+
+BOOL acceptTrayCall(DWORD, NOTIFYICONDATAA*, int) { return TRUE; }
+
+// With an icon in the tray the minimise button hides the player; a shell that restarts
+// (its "TaskbarCreated" broadcast) gets the icon added again.
+TEST(PlayerButtons, MinimiseHidesWhileTheTrayIconIsShown) {
+    PlayerRig rig;
+    setTrayShellCall(acceptTrayCall);
+    TrayIcon* tray = createTrayIcon(rig.hwnd);
+    setProgramTrayIcon(tray);
+    rig.click(rig.centre(kMinimizeButton));
+    EXPECT_FALSE(IsWindowVisible(rig.hwnd));
+    tray->added = false;
+    SendMessageA(rig.hwnd, taskbarCreatedMessage(), 0, 0);
+    EXPECT_TRUE(trayIconShown(tray));
+    destroyTrayIcon(tray);
+    setTrayShellCall(nullptr);
 }
 
 TEST(PlayerButtons, APressElsewhereReleasedOverAButtonRunsIt) {

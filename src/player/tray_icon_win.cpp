@@ -1,0 +1,199 @@
+// The tray icon: frames copied from bitmap 194 under mask 196 into a temporary icon for
+// every add or modify (the shell keeps its own copy, so ours is destroyed at once).
+#include "player/tray_icon_win.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/settings.h"
+#include "engine/engine.h"
+#include "player/bmp_reader.h"
+#include "player/player_commands_win.h"
+#include "player/player_state.h"
+#include "player/player_window_win.h"
+#include "resources/resource_ids.h"
+
+namespace quorbel {
+
+namespace {
+
+constexpr UINT kLeftUp = WM_LBUTTONUP;
+constexpr UINT kRightUp = WM_RBUTTONUP;
+constexpr UINT kMiddleUp = WM_MBUTTONUP;
+constexpr int kPaused = 2;
+constexpr int kPlaying = 3;
+
+BOOL shellCall(DWORD message, NOTIFYICONDATAA* data, int) {
+    return Shell_NotifyIconA(message, data);
+}
+TrayShellCall gShellCall = shellCall;
+TrayIcon* gProgramTray = nullptr;
+
+bool decodeResource(int id, DecodedImage& out) {
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2));  // RT_BITMAP
+    HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    return data && decodePackedDib(static_cast<const unsigned char*>(data), SizeofResource(module, resource), out);
+}
+
+UniqueBitmap dibSection(const DecodedImage& image) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, image.width, -image.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (bitmap && bits) std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof image.pixels[0]);
+    return bitmap;
+}
+
+// A monochrome bitmap: white (set) where the mask image is white.
+UniqueBitmap monochrome(const DecodedImage& image) {
+    const int stride = (image.width + 15) / 16 * 2;  // rows of whole 16-bit words
+    std::vector<unsigned char> bits(std::size_t(stride) * image.height, 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if ((image.pixels[std::size_t(y) * image.width + x] & 0xFFFFFF) == 0xFFFFFF)
+                bits[std::size_t(y) * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    return UniqueBitmap(CreateBitmap(image.width, image.height, 1, 1, bits.data()));
+}
+
+void renderFrame(TrayIcon* t) {
+    HDC screen = GetDC(nullptr);
+    if (!t->frame) t->frame.reset(CreateCompatibleBitmap(screen, kTrayFrameSize, kTrayFrameSize));
+    UniqueDc from(CreateCompatibleDC(screen)), to(CreateCompatibleDC(screen));
+    ReleaseDC(nullptr, screen);
+    if (!from || !to || !t->frame || !t->frames) return;
+    SelectGuard source(from.get(), t->frames.get()), target(to.get(), t->frame.get());
+    BitBlt(to.get(), 0, 0, kTrayFrameSize, kTrayFrameSize, from.get(), t->frameIndex * kTrayFrameSize, 0, SRCCOPY);
+}
+
+// Add or modify with the current frame and tip; the temporary icon goes at once.
+bool notify(TrayIcon* t, DWORD message) {
+    ICONINFO info{TRUE, 0, 0, t->mask.get(), t->frame.get()};
+    UniqueIcon icon(CreateIconIndirect(&info));
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = t->window;
+    data.uID = kTrayIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallbackMessage;
+    data.hIcon = icon.get();
+    std::snprintf(data.szTip, sizeof data.szTip, "%s", t->tip);
+    return gShellCall(message, &data, t->frameIndex) != FALSE;
+}
+
+}  // namespace
+
+void setTrayShellCall(TrayShellCall call) {
+    gShellCall = call ? call : shellCall;
+}
+
+TrayIcon* createTrayIcon(HWND window) {
+    auto* t = new TrayIcon;
+    t->window = window;
+    DecodedImage frames, mask;
+    if (decodeResource(IDB_TRAY_FRAMES, frames)) t->frames = dibSection(frames);
+    if (decodeResource(IDB_TRAY_MASK, mask)) t->mask = monochrome(mask);
+    std::snprintf(t->tip, sizeof t->tip, "%s", kFirstTrayTip);
+    renderFrame(t);
+    t->added = notify(t, NIM_ADD);
+    return t;
+}
+
+void destroyTrayIcon(TrayIcon* t) {
+    if (!t) return;
+    if (t->added) {
+        NOTIFYICONDATAA data{};
+        data.cbSize = sizeof data;
+        data.hWnd = t->window;
+        data.uID = kTrayIconId;
+        gShellCall(NIM_DELETE, &data, t->frameIndex);
+    }
+    if (gProgramTray == t) gProgramTray = nullptr;
+    delete t;
+}
+
+void rotateTrayIcon(TrayIcon* t) {
+    if (!t) return;
+    const int state = playback().playState;
+    int next = 0;
+    if (settings().RotateIcon != 0)
+        next = state == kPlaying ? (t->frameIndex + 1) % kTrayFrames : state == kPaused ? t->frameIndex : 0;
+    if (next == t->frameIndex) return;
+    t->frameIndex = next;
+    renderFrame(t);
+    if (t->added) notify(t, NIM_MODIFY);
+}
+
+void setTrayTip(TrayIcon* t, const char* text) {
+    if (!t) return;
+    std::snprintf(t->tip, sizeof t->tip, "%.*s", kTrayTipMax, text ? text : "");
+    if (t->added) notify(t, NIM_MODIFY);
+}
+
+void readdTrayIcon(TrayIcon* t) {
+    if (t) t->added = notify(t, NIM_ADD);
+}
+
+bool trayIconShown(const TrayIcon* t) {
+    return t && t->added;
+}
+
+TrayIcon* programTrayIcon() {
+    return gProgramTray;
+}
+
+void setProgramTrayIcon(TrayIcon* tray) {
+    gProgramTray = tray;
+}
+
+void minimiseOrHidePlayer(HWND window) {
+    // Hidden only while the icon is there to bring it back; minimised otherwise.
+    const bool hide = settings().TaskBar != 1 && trayIconShown(gProgramTray);
+    ShowWindow(window, hide ? SW_HIDE : SW_MINIMIZE);
+}
+
+UINT taskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+    return message;
+}
+
+bool playerFullyVisible(HWND window) {
+    HDC dc = GetDC(window);
+    RECT box{}, client{};
+    const int kind = dc ? GetClipBox(dc, &box) : ERROR;
+    if (dc) ReleaseDC(window, dc);
+    GetClientRect(window, &client);
+    return (kind == SIMPLEREGION || kind == COMPLEXREGION) && EqualRect(&box, &client);
+}
+
+LRESULT onTrayCallback(HWND window, UINT, WPARAM, LPARAM lParam) {
+    switch (UINT(lParam)) {
+    case kLeftUp: {
+        if (playerFullyVisible(window)) {
+            minimiseOrHidePlayer(window);
+        } else {
+            ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+        }
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(window);
+        break;
+    }
+    case kRightUp: {
+        POINT at;
+        GetCursorPos(&at);
+        showPlayerMenu(window, at);
+        break;
+    }
+    case kMiddleUp: {
+        const int state = playback().playState;
+        if (state == kPlaying) postEngineCommand(playerWindow().engine, ENGCMD_PAUSE, 0, 0);
+        if (state == kPaused) postEngineCommand(playerWindow().engine, ENGCMD_PLAY, 0, 0);
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+}  // namespace quorbel

@@ -1,0 +1,68 @@
+// The player's icon in the notification area: a disc that spins while a track plays,
+// the track in its tip, and clicks that show, hide or restore the player, open its menu,
+// or pause and resume.
+// Threads: user-interface thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "base/win_handle.h"
+
+namespace quorbel {
+
+inline constexpr UINT kTrayIconId = 4567;
+inline constexpr int kTrayFrames = 10;
+inline constexpr int kTrayFrameSize = 16;
+inline constexpr char kFirstTrayTip[] = "QuorbelPlayer";
+inline constexpr int kTrayTipMax = 127;
+
+struct TrayIcon {
+    HWND window = nullptr;
+    UniqueBitmap frames;  // bitmap 194: ten frames side by side
+    UniqueBitmap mask;    // bitmap 196, monochrome
+    UniqueBitmap frame;   // the current frame, compatible with the screen
+    int frameIndex = 0;
+    bool added = false;   // the shell holds our icon now
+    char tip[kTrayTipMax + 1] = "";
+};
+
+// Loads the bitmaps, renders frame 0 and adds the icon with the first tip.
+TrayIcon* createTrayIcon(HWND window);
+// Removes the icon and frees the bitmaps and the record.
+void destroyTrayIcon(TrayIcon* tray);
+// Timer 666: the next frame while playing, the same while paused, frame 0 otherwise.
+void rotateTrayIcon(TrayIcon* tray);
+// The tip, cut to 127 characters.
+void setTrayTip(TrayIcon* tray, const char* text);
+// The shell announced a new notification area ("TaskbarCreated"): add the icon again.
+void readdTrayIcon(TrayIcon* tray);
+// Whether the shell shows our icon, so that hiding the player leaves a way back.
+bool trayIconShown(const TrayIcon* tray);
+
+// The one program-wide icon (start-up creates it), or none.
+TrayIcon* programTrayIcon();
+void setProgramTrayIcon(TrayIcon* tray);
+
+// The callback message's mouse events (lParam): left up shows, hides or restores the
+// player; right up opens its menu; middle up pauses or resumes.
+LRESULT onTrayCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Tests: every add and modify goes through here first (with the frame index and tip);
+// null restores the shell's own call.
+using TrayShellCall = BOOL (*)(DWORD message, NOTIFYICONDATAA* data, int frameIndex);
+void setTrayShellCall(TrayShellCall call);
+
+// The minimise button and the tray's left click: hide the player in tray mode while the
+// icon is shown, minimise it otherwise.
+void minimiseOrHidePlayer(HWND window);
+
+// The shell's "TaskbarCreated" message: its notification area is new and holds no icon.
+UINT taskbarCreatedMessage();
+
+// "Fully visible": the clip box of the window's DC is a simple or complex region equal
+// to its client rectangle (a window without a shape has a simple one).
+bool playerFullyVisible(HWND window);
+
+}  // namespace quorbel
