@@ -89,9 +89,13 @@ def predict(w, h, states=None):
     return [[BACKDROP if c == MAGENTA else c for c in row] for row in canvas]
 
 
-def grab(x, y, w, h):
-    """The screen's pixels in a rectangle, as rows of (r, g, b)."""
+def grab(x, y, w, h, keep=None):
+    """The screen's pixels in a rectangle, as rows of (r, g, b); keep names a PNG of the
+    rectangle left in the screenshot folder for people to look at."""
     path = e2e.screenshot("interface-%d.ppm" % os.getpid())
+    if keep:
+        subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                        os.path.join(os.path.dirname(path), keep)], check=True)
     data = subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8",
                            "rgb:-"], check=True, stdout=subprocess.PIPE).stdout
     os.remove(path)
@@ -152,7 +156,7 @@ class InterfaceWindow(unittest.TestCase):
         for w, h in ((500, 300), (700, 420)):
             with self.subTest(size=(w, h)):
                 self.open(60, 40, w, h)
-                bad = differences(grab(60, 40, w, h), predict(w, h))
+                bad = differences(grab(60, 40, w, h, keep="interface-%dx%d.png" % (w, h)), predict(w, h))
                 self.assertEqual(bad[:5], [], "%d pixels differ" % len(bad))
                 self.proc.kill()
                 self.proc.wait()
