@@ -1,5 +1,5 @@
-// Start-up's calls into the rooms that come after it. Until a room lands its calls do
-// nothing.
+// Start-up's calls into the rooms above it: the tray icon, the playlist skin and the
+// interface window class, and the playlist window.
 #include "app/later_rooms_win.h"
 
 #include "base/trace.h"

@@ -1,6 +1,6 @@
 // Where start-up calls rooms that come after it: the tray icon, the playlist skin and the
-// interface window class, and the playlist window. Each call does nothing, or only what
-// start-up needs, until its room fills it in (later_rooms_win.cpp holds every body).
+// interface window class, and the playlist window; later_rooms_win.cpp holds every body,
+// so that start-up itself includes none of those rooms.
 //
 // Threads: user-interface thread only.
 #pragma once
