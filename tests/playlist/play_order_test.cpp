@@ -261,7 +261,9 @@ TEST(Shuffle, EveryPlaceIsEquallyLikely) {
         for (TrackRecord* t : listOrder)
             for (int p = 0; p < tracks; ++p)
                 EXPECT_NEAR(seen[std::make_pair(t, p)], expected, expected * 0.12) << t->title << " at " << p;
-        if (tracks == 2) EXPECT_NEAR(kept, runs / 2, runs / 2 * 0.12) << "two tracks keep their order half the time";
+        if (tracks == 2) {
+            EXPECT_NEAR(kept, runs / 2, runs / 2 * 0.12) << "two tracks keep their order half the time";
+        }
     }
 }
 
