@@ -297,20 +297,7 @@ char*& textField(TrackRecord* r, int field) {
 }
 
 const char* textField(const TrackRecord* r, int field) {
-    switch (field) {
-        case kTextTitle:
-            return r->title;
-        case kTextArtist:
-            return r->artist;
-        case kTextAlbum:
-            return r->album;
-        case kTextYear:
-            return r->year;
-        case kTextComment:
-            return r->comment;
-        default:
-            return r->trackText;
-    }
+    return textField(const_cast<TrackRecord*>(r), field);  // reads only: one table of fields
 }
 
 void setKeptText(TrackRecord* r, int field, const char* utf8) {
