@@ -7,6 +7,7 @@ skin's metrics (playlist_metrics.exe), never from a screenshot."""
 import configparser
 import hashlib
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -14,10 +15,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 
 import quorbel_e2e as q  # noqa: E402
-from player_rig import Rig, frequencies, seconds_of, wait_for  # noqa: E402
+from player_rig import Rig, frequencies, make_tone, seconds_of, wait_for  # noqa: E402
 
 PLAYLIST_CLASS = "Quorbel_Interface"
-PLAYER_AT = (0, 0)
+# Below the "Wine System Tray" window, which Wine shows at the top left without a tray host.
+PLAYER_AT = (0, 600)
 LIST_AT = (320, 160)  # PlaylistX, PlaylistY
 LIST_SIZE = (640, 420)
 # Title (Latin-1, None: no tag), tone frequency. Row order as default.m3u lists them.
@@ -49,18 +51,29 @@ def sha(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+_made = {}  # (freq, title, seconds) -> the MP3 made once for the whole run
+
+
 def make_mp3(rig, name, freq, title, seconds=12):
-    wav = rig.path(name + ".wav")
-    rig.tone(name + ".wav", freq, seconds)
-    mp3 = rig.path(name + ".mp3")
-    subprocess.run(["lame", "--quiet", "-b", "128", wav, mp3], check=True)
-    os.remove(wav)
-    if title is not None:
-        from mutagen.id3 import ID3, TIT2
-        tags = ID3()
-        tags.add(TIT2(encoding=0, text=title))
-        tags.save(mp3, v2_version=3)
-    return mp3
+    """A tone encoded by lame and titled by mutagen; made once, copied into each rig."""
+    key = (freq, title, seconds)
+    if key not in _made:
+        store = os.path.join(q.BUILD, "e2e", "plw-fixtures")
+        os.makedirs(store, exist_ok=True)
+        wav = os.path.join(store, "%d-%d.wav" % (freq, seconds))
+        make_tone(wav, freq, seconds)
+        mp3 = os.path.join(store, "%d-%d-%d.mp3" % (freq, seconds, len(_made)))
+        subprocess.run(["lame", "--quiet", "-b", "128", wav, mp3], check=True)
+        os.remove(wav)
+        if title is not None:
+            from mutagen.id3 import ID3, TIT2
+            tags = ID3()
+            tags.add(TIT2(encoding=0, text=title))
+            tags.save(mp3, v2_version=3)
+        _made[key] = mp3
+    path = rig.path(name + ".mp3")
+    shutil.copyfile(_made[key], path)
+    return path
 
 
 def grab(x, y, w, h, name):
