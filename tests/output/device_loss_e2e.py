@@ -41,6 +41,7 @@ SETTLE_SINK = 3.0    # a reloaded sink runs this long before anyone records it
 LOUD = 1000          # RMS over a window above this is sound
 HOP = RATE // 100    # 10 ms
 SPAN = RATE // 20    # 50 ms windows read the clock's pitch
+STEP_RUN = 10        # readings (100 ms) of each second on either side of a step
 
 
 def pactl(*args):
@@ -249,11 +250,13 @@ class Clock:
         heard = [(x, k) for x, k in readings if k is not None]
         assert heard, "nothing reached %s" % path
         self.first, self.last = heard[0][0], heard[-1][0]
-        # A step is where three readings of one second are followed by three of the next.
+        # A step is where 100 ms of one second are followed by 100 ms of the next. Shorter
+        # runs are misreadings at a join (a click reads as another pitch for a few windows)
+        # and would place the clock a second off.
         self.steps = []
-        for i in range(3, len(heard) - 3):
-            before = {k for _, k in heard[i - 3:i]}
-            after = {k for _, k in heard[i:i + 3]}
+        for i in range(STEP_RUN, len(heard) - STEP_RUN):
+            before = {k for _, k in heard[i - STEP_RUN:i]}
+            after = {k for _, k in heard[i:i + STEP_RUN]}
             if len(before) == 1 and after == {before.pop() + 1}:
                 self.steps.append(((heard[i - 1][0] + heard[i][0]) // 2, heard[i][1]))
         assert self.steps, "no step of the clock in %s" % path
