@@ -465,7 +465,23 @@ class PlayerControlsTest(q.unittest.TestCase):
             with self.subTest(key=key):
                 rig.press(key)
                 self.assertTrue(wait_for(shows, timeout=15), (key, rig.trace_lines()[-12:]))
+        # The minimise button hides the player while its tray icon is shown.
+        click(centre("MinimizeButton"))
+        self.assertEqual(rig.wait_state({"visible": "0"}).get("visible"), "0")
         self.assertEqual(rig.close(), 0)
+
+    def test_equaliser_and_exit_buttons(self):
+        rig = self.rig("controls-exit", [("a.wav", A)])
+        self.start(rig)
+        self.assertFalse(screen_matches("skin_down", lit_rect("EqSwitch"), "eq-off"))
+        click(centre("EqSwitch"))
+        self.assertTrue(wait_for(lambda: screen_matches("skin_down", lit_rect("EqSwitch"), "eq-lit")))
+        self.assertTrue(wait_for(count_is(rig, "cmd ENGCMD_SET_EQUALISER 1 ", 1)), rig.trace_lines()[-5:])
+        # The exit button ends the program through its shutdown steps.
+        click(centre("ExitButton"))
+        self.assertEqual(q.signed_exit(rig.procs[0].wait(timeout=60)), 0)
+        self.assertEqual(rig.ini().get("Equalizer", "Active"), "1")
+        self.assertEqual([l.split("\\")[-1] for l in rig.m3u()], ["a.wav"])
 
 
 if __name__ == "__main__":
