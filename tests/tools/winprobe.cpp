@@ -23,6 +23,13 @@
 //     control with the keyboard focus, and one "control" line per child (id, class, check
 //     state, selection, screen rectangle, text with \r, \n and \\ escaped) followed by an
 //     "item" line per entry of a list or combo box.
+//   winprobe children CLASS TIMEOUT_MS
+//     waits for a top-level window of that class and prints a "control" line per child
+//     window, with "item" lines for list and combo boxes, as "controls" does.
+//   winprobe items CLASS TIMEOUT_MS
+//     waits for a visible top-level list box of that class (a combo box's drop-down is
+//     "ComboLBox") and prints its client rectangle and top index on screen, then one line
+//     per entry: index, screen rectangle of the entry and its text.
 //   winprobe styles CLASS
 //     prints the style and extended style of the window of that class.
 //   winprobe link PATH
@@ -278,6 +285,45 @@ int controls(int argc, char** argv) {
     return 0;
 }
 
+int children(int argc, char** argv) {
+    if (argc < 4) return 2;
+    HWND w = waitFor(argv[2], nullptr, std::strtoul(argv[3], nullptr, 10));
+    if (!w) {
+        std::printf("not found\n");
+        return 1;
+    }
+    EnumChildWindows(w, printControl, 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+int items(int argc, char** argv) {
+    if (argc < 4) return 2;
+    HWND w = waitFor(argv[2], nullptr, std::strtoul(argv[3], nullptr, 10));
+    if (!w) {
+        std::printf("not found\n");
+        return 1;
+    }
+    RECT client{};
+    GetClientRect(w, &client);
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    std::printf("client: %ld %ld %ld %ld\ntop: %ld\n", client.left, client.top, client.right, client.bottom,
+                long(SendMessageA(w, LB_GETTOPINDEX, 0, 0)));
+    const long count = long(SendMessageA(w, LB_GETCOUNT, 0, 0));
+    for (long i = 0; i < count; ++i) {
+        RECT r{};
+        SendMessageA(w, LB_GETITEMRECT, WPARAM(i), LPARAM(&r));
+        MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        wchar_t wide[512] = {};
+        SendMessageW(w, LB_GETTEXT, WPARAM(i), LPARAM(wide));
+        char item[1024] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, item, sizeof item, nullptr, nullptr);
+        std::printf("item %ld %ld %ld %ld %ld %s\n", i, r.left, r.top, r.right, r.bottom, item);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 int styles(int argc, char** argv) {
     if (argc < 3) return 2;
     HWND w = findNow(argv[2]);
@@ -346,12 +392,15 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "close") == 0) return closeWindow(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "hold") == 0) return hold(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "controls") == 0) return controls(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "children") == 0) return children(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "items") == 0) return items(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "styles") == 0) return styles(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "link") == 0) return link(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "icons") == 0) return icons(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "folder") == 0) return folder(argc, argv);
     std::fprintf(stderr, "usage: winprobe dialog CAPTION TIMEOUT_MS [press ID] | window CLASS TIMEOUT_MS |"
                          " command CLASS ID | copydata CLASS KIND [ARG...] | state CLASS | close CLASS | hold PATH MS |"
-                         " controls CAPTION TIMEOUT_MS | styles CLASS | link PATH | icons PATH | folder startmenu|desktop\n");
+                         " controls CAPTION TIMEOUT_MS | children CLASS TIMEOUT_MS | items CLASS TIMEOUT_MS |"
+                         " styles CLASS | link PATH | icons PATH | folder startmenu|desktop\n");
     return 2;
 }
