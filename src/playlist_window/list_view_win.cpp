@@ -324,7 +324,34 @@ void onKeyDown(ListView* lv, WPARAM key) {
     listKey(lv, static_cast<int>(key), GetKeyState(VK_MENU) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0);
 }
 
+// A right press on a cell may open the tag editor under the cursor; its release landing
+// there would open the edit box's own menu over it. The list keeps the mouse from the press
+// to its release, unless something else holds it (a left-button drag, a menu that takes it).
+HWND gRightPress = nullptr;
+
+void onRightButtonDown(HWND hwnd, ListView* lv, int x, int y) {
+    SetFocus(hwnd);
+    if (!GetCapture()) {
+        gRightPress = hwnd;
+        SetCapture(hwnd);
+    }
+    listRightButton(lv, x, y);
+}
+
+void onRightButtonUp(HWND hwnd) {
+    if (gRightPress != hwnd) return;
+    gRightPress = nullptr;
+    if (GetCapture() == hwnd) ReleaseCapture();
+}
+
+void onCaptureChanged(HWND hwnd, ListView* lv, HWND next) {
+    if (next == hwnd) return;
+    if (gRightPress == hwnd) gRightPress = nullptr;
+    listCaptureLost(lv);
+}
+
 void onNcDestroy(HWND hwnd, ListView* lv) {
+    if (gRightPress == hwnd) gRightPress = nullptr;
     KillTimer(hwnd, kListRepeatTimer);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     freeListView(lv);
@@ -349,14 +376,13 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case WM_MOUSEMOVE: listMouseMove(lv, x, y, keys); return 0;
         case WM_LBUTTONUP: listButtonUp(lv, x, y); return 0;
         case WM_LBUTTONDBLCLK: SetFocus(hwnd); listDoubleClick(lv, x, y, keys); return 0;
-        case WM_RBUTTONDOWN: SetFocus(hwnd); listRightButton(lv, x, y); return 0;
+        case WM_RBUTTONDOWN: onRightButtonDown(hwnd, lv, x, y); return 0;
+        case WM_RBUTTONUP: onRightButtonUp(hwnd); return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_MOUSEWHEEL: listWheel(lv, GET_WHEEL_DELTA_WPARAM(wParam)); return 0;
         case WM_TIMER: onTimer(lv, wParam); return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: onKeyDown(lv, wParam); return 0;
-        case WM_CAPTURECHANGED:
-            if (reinterpret_cast<HWND>(lParam) != hwnd) listCaptureLost(lv);
-            return 0;
+        case WM_CAPTURECHANGED: onCaptureChanged(hwnd, lv, reinterpret_cast<HWND>(lParam)); return 0;
         case WM_NCDESTROY: onNcDestroy(hwnd, lv); return 0;
         default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }

@@ -243,6 +243,40 @@ TEST_F(ListViewWindow, CaptureTakenByAnotherWindowEndsThePress) {
     EXPECT_EQ(gCalls, (std::vector<std::string>{"cols"}));
 }
 
+// A right press may open a window under the cursor (the tag editor): its release must not
+// land there, so the list keeps the mouse until the release, unless another holds it.
+TEST_F(ListViewWindow, ARightPressKeepsTheMouseUntilItsRelease) {
+    fill(60, {120, 120});
+    static HWND takeOnContext = nullptr;
+    lv->onRowContext = [](ListView*, int row, int column, void*) {
+        gCalls.push_back("context " + std::to_string(row) + " " + std::to_string(column));
+        if (takeOnContext) SetCapture(takeOnContext);
+    };
+    send(WM_RBUTTONDOWN, MK_RBUTTON, 130, rowY(2));
+    EXPECT_EQ(GetCapture(), lv->hwnd);
+    send(WM_MOUSEMOVE, MK_RBUTTON, 130, rowY(2) + 1);
+    send(WM_RBUTTONUP, 0, 130, rowY(2));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Something the press opened takes the mouse, as a menu does: it keeps it.
+    takeOnContext = parent;
+    send(WM_RBUTTONDOWN, MK_RBUTTON, 20, rowY(3));
+    EXPECT_EQ(GetCapture(), parent);
+    send(WM_RBUTTONUP, 0, 20, rowY(3));
+    EXPECT_EQ(GetCapture(), parent);
+    ReleaseCapture();
+    takeOnContext = nullptr;
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"sel 2", "context 2 1", "sel 3", "context 3 0"}));
+    // During a left-button page press the right press leaves the left press its mouse.
+    int x = lv->vbarRect.left + 2, y = lv->vbarRect.bottom - 30;
+    send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    ASSERT_EQ(lv->mode, MODE_PAGE_DOWN);
+    send(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 20, rowY(4));
+    send(WM_RBUTTONUP, MK_LBUTTON, 20, rowY(4));
+    EXPECT_EQ(GetCapture(), lv->hwnd);
+    send(WM_LBUTTONUP, 0, x, y);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ListViewWindow, DividerDoubleClickFitsTheWidestTextAndSetsTheArrow) {
     fill(8, {60, 60});
     send(WM_MOUSEMOVE, 0, 60, 3);

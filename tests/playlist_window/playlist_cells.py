@@ -13,7 +13,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 
 import quorbel_e2e as q  # noqa: E402
-from player_rig import Rig, make_tone, wait_for  # noqa: E402,F401
+from player_rig import Rig, make_tone, wait_for  # noqa: E402
 
 PLAYLIST_CLASS = "Quorbel_Interface"
 PLAYER_AT = (0, 0)
@@ -80,16 +80,6 @@ def id3v1(path):
     track = t[126] if t[125] == 0 else None
     return {"title": text(t[3:33]), "artist": text(t[33:63]), "album": text(t[63:93]), "year": text(t[93:97]),
             "track": track, "genre": t[127]}
-
-
-def frames(path):
-    """{frame id: [raw frame bytes as mutagen renders them]} of the ID3v2 tag, untranslated."""
-    from mutagen.id3 import ID3
-    tags = ID3(path, translate=False)
-    out = {}
-    for key, frame in tags.items():
-        out.setdefault(frame.FrameID, []).append(key)
-    return tags, out
 
 
 def extra_frames(path):

@@ -5,8 +5,7 @@ bytes) and default.m3u follows; a right click on a Stack cell opens the stack me
 its first (default) entry plays from that row, and "Play next" on two rows makes them the next two tracks."""
 import os
 
-from playlist_cells import (FILENAME, STACK, PlaylistScenarioTest, q, sha, wait_for, window_rect,  # noqa: F401
-                            xdo)
+from playlist_cells import FILENAME, STACK, PlaylistScenarioTest, q, sha, wait_for, window_rect, xdo
 
 MENU_CLASS = "#32768"
 
