@@ -16,7 +16,10 @@ import quorbel_e2e as q  # noqa: E402
 from player_rig import Rig, make_tone, wait_for  # noqa: E402
 
 PLAYLIST_CLASS = "Quorbel_Interface"
-PLAYER_AT = (0, 0)
+EDIT_ID, COMBO_ID = 257, 258  # the tag editor's edit box and drop-down list
+# Below the "Wine System Tray" window, which Wine shows at the top left without a tray host:
+# a click meant for the player must find the player.
+PLAYER_AT = (0, 600)
 LIST_AT = (320, 160)  # PlaylistX, PlaylistY
 LIST_SIZE = (640, 420)
 
@@ -77,15 +80,15 @@ def id3v1(path):
     if t[:3] != b"TAG":
         return None
     text = lambda b: b.split(b"\0", 1)[0].rstrip(b" ").decode("latin-1")  # noqa: E731
-    track = t[126] if t[125] == 0 else None
+    v11 = t[125] == 0 and t[126] != 0  # ID3v1.1: the comment's last two bytes hold the track
     return {"title": text(t[3:33]), "artist": text(t[33:63]), "album": text(t[63:93]), "year": text(t[93:97]),
-            "track": track, "genre": t[127]}
+            "comment": text(t[97:125] if v11 else t[97:127]), "track": t[126] if v11 else None, "genre": t[127]}
 
 
 def extra_frames(path):
     """The frames a user would have that the program never edits, byte for byte."""
     from mutagen.id3 import ID3
-    tags = ID3(path, translate=False)
+    tags = ID3(path, translate=False, load_v1=False)
     keep = {}
     for key, frame in sorted(tags.items()):
         if frame.FrameID in ("APIC", "COMM", "TXXX"):
@@ -93,7 +96,7 @@ def extra_frames(path):
     return keep
 
 
-def make_fixtures(folder):
+def make_fixtures(folder, seconds=SECONDS):
     """The tagged tracks, made once: lame CBR 128 from a sox tone, ID3v2.3 by mutagen with
     a picture, a comment and a user text, and an ID3v1 tag."""
     from mutagen.id3 import APIC, COMM, ID3, TALB, TCON, TIT2, TPE1, TRCK, TXXX
@@ -101,7 +104,7 @@ def make_fixtures(folder):
     os.makedirs(folder)
     for i, (name, title, artist, album, track, genre) in enumerate(TRACKS):
         wav = os.path.join(folder, name + ".wav")
-        make_tone(wav, 330 + 110 * i, SECONDS)
+        make_tone(wav, 330 + 110 * i, seconds)
         mp3 = os.path.join(folder, name)
         subprocess.run(["lame", "--quiet", "-b", "128", wav, mp3], check=True)
         os.remove(wav)
@@ -121,17 +124,18 @@ def make_fixtures(folder):
 class Layout:
     """Screen points of the playlist's headings and cells for the settings below."""
 
-    def __init__(self, row_height, borders, at=LIST_AT):
+    def __init__(self, row_height, borders, shown=SHOWN, at=LIST_AT):
         self.rh = row_height
         self.borders = borders
+        self.shown = shown
         self.at = at
 
     def settings(self):
         keys = {"PlaylistX": str(self.at[0]), "PlaylistY": str(self.at[1]), "PlaylistW": str(LIST_SIZE[0]),
                 "PlaylistH": str(LIST_SIZE[1]), "WindowX": str(PLAYER_AT[0]), "WindowY": str(PLAYER_AT[1])}
         for c in range(11):
-            keys["PlaylistCol%d" % c] = str(SHOWN.get(c, 100))
-            keys["PlaylistVis%d" % c] = "1" if c in SHOWN else "0"
+            keys["PlaylistCol%d" % c] = str(self.shown.get(c, 100))
+            keys["PlaylistVis%d" % c] = "1" if c in self.shown else "0"
             keys["PlaylistSeq%d" % c] = str(c)
         return keys
 
@@ -141,9 +145,9 @@ class Layout:
     def cell(self, row, column):
         """(left, top, right, bottom) of a cell on screen; row -1 is the heading."""
         x0, y0 = self.list_origin()
-        left = x0 + sum(w for c, w in sorted(SHOWN.items()) if c < column)
+        left = x0 + sum(w for c, w in sorted(self.shown.items()) if c < column)
         top = y0 + self.rh * (1 + row)
-        return left, top, left + SHOWN[column], top + self.rh
+        return left, top, left + self.shown[column], top + self.rh
 
     def point(self, row, column, dx=None):
         l, t, r, b = self.cell(row, column)
@@ -154,12 +158,14 @@ class PlaylistScenarioTest(q.unittest.TestCase):
     """One Rig per scenario on copies of the class's fixtures, with the playlist shown."""
 
     FIXTURE_NAME = "playlist-cells"
+    FIXTURE_SECONDS = SECONDS
+    SHOWN = SHOWN
 
     @classmethod
     def setUpClass(cls):
         cls.row_height, cls.borders = metrics()
-        cls.fixtures = make_fixtures(os.path.join(q.BUILD, "e2e", cls.FIXTURE_NAME + "-fixtures"))
-        cls.layout = Layout(cls.row_height, cls.borders)
+        cls.fixtures = make_fixtures(os.path.join(q.BUILD, "e2e", cls.FIXTURE_NAME + "-fixtures"), cls.FIXTURE_SECONDS)
+        cls.layout = Layout(cls.row_height, cls.borders, cls.SHOWN)
 
     def tearDown(self):
         for rig in getattr(self, "rigs", []):
@@ -241,6 +247,22 @@ def ink(pixels, width):
         c = pixels[i:i + 3]
         counts[c] = counts.get(c, 0) + 1
     return len(pixels) // 3 - max(counts.values(), default=0)
+
+
+def controls():
+    """{id: (class, visible, [l, t, r, b], text)} of the playlist window's children."""
+    rc, out = q.probe("children", PLAYLIST_CLASS, 10000)
+    found = {}
+    out = out.replace("\r\n", "\n")
+    for line in out.splitlines():
+        if not line.startswith("control "):
+            continue
+        parts = line.split(" ", 7)
+        ident, cls = int(parts[1]), parts[2]
+        fields = dict(p.split("=", 1) for p in parts[3:7])
+        text = parts[7][len("text="):] if len(parts) > 7 else ""
+        found[ident] = (cls, fields["visible"] == "1", [int(v) for v in fields["rect"].split(",")], text)
+    return found, out
 
 
 def window_rect(cls, timeout_ms=10000):

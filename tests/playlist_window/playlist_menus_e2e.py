@@ -2,7 +2,8 @@
 user would: a right click on a Filename cell opens the rename menu at the cell's
 bottom-left, a pattern chosen with the keys renames the selected files in place (same
 bytes) and default.m3u follows; a right click on a Stack cell opens the stack menu there,
-its first (default) entry plays from that row, and "Play next" on two rows makes them the next two tracks."""
+its first (default) entry plays from that row, "Play next" on two rows makes them the next
+two tracks, and "Stop after this" on the playing row lets it play out, then stops."""
 import os
 
 from playlist_cells import FILENAME, STACK, PlaylistScenarioTest, q, sha, wait_for, window_rect, xdo
@@ -12,6 +13,7 @@ MENU_CLASS = "#32768"
 
 class PlaylistMenusTest(PlaylistScenarioTest):
     FIXTURE_NAME = "playlist-menus"
+    FIXTURE_SECONDS = 10  # room to choose "Stop after this" while the track plays
 
     def open_menu(self, row, column, shot):
         """Right click on the cell; the menu's rectangle once it shows."""
@@ -74,6 +76,31 @@ class PlaylistMenusTest(PlaylistScenarioTest):
         self.assertTrue(wait_for(lambda: len(self.opens_after(rig, mark)) >= 2), rig.trace_lines()[mark:])
         opened = [l.rsplit("\\", 1)[-1] for l in self.opens_after(rig, mark)]
         self.assertEqual(opened[:2], ["d.mp3 0", "e.mp3 0"], rig.trace_lines()[mark:])
+        self.close(rig)
+
+    def test_stop_after_this_plays_the_track_out_and_stops(self):
+        rig = self.rig("menus-stop-after", misc={"Repeat": "0"})
+        self.start(rig)
+        self.open_menu(1, STACK, "stack-menu-before-stop")
+        xdo("key", "Down")  # "Play from here"
+        xdo("key", "Return")
+        self.assertTrue(wait_for(lambda: self.opens_after(rig, 0)), rig.trace_lines())
+        mark = len(rig.trace_lines())
+        # At the current row with Repeat off: "Play from here", "Stop after this".
+        self.open_menu(1, STACK, "stack-menu-stop-after")
+        xdo("key", "Down")
+        xdo("key", "Down")
+        xdo("key", "Return")
+        stopped = "note ENGNOTE_STATE 4 0"
+        self.assertTrue(wait_for(lambda: "cmd ENGCMD_STOP_WHEN_DRAINED 0 0" in rig.trace_lines()[mark:], timeout=40),
+                        rig.trace_lines()[mark:])
+        drained = rig.trace_lines().index("cmd ENGCMD_STOP_WHEN_DRAINED 0 0", mark)
+        self.assertTrue(wait_for(lambda: stopped in rig.trace_lines()[drained:], timeout=20),
+                        rig.trace_lines()[drained:])
+        lines = rig.trace_lines()[mark:]
+        self.assertIn("note ENGNOTE_STATE 1 0", lines)  # the track played to its end
+        self.assertEqual([l for l in lines if l.startswith("cmd ENGCMD_OPEN ") or l.startswith("cmd ENGCMD_STOP ")],
+                         [], lines)
         self.close(rig)
 
     def opens_after(self, rig, mark):

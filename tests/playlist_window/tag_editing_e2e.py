@@ -1,35 +1,20 @@
 """In-place tag editing in the real quorbel.exe's playlist, driven with xdotool as a user
 would, the files read back with mutagen: Artist typed on four selected rows changes all
 four at each keystroke and a click on another row writes the four files (every other
-frame and the audio unchanged); Title edits only the clicked row; ending the program
-with the editor open keeps what was typed; a read-only file refuses with the "Cannot
-update tag" box and drops out of a multi-row edit; the genre drop-down takes a click on
-"Pop" without closing, and clicks on the player window or on a heading end the editor."""
+frame and the audio unchanged) and leaves the status empty; Title edits only the clicked
+row; ending the program with the editor open keeps what was typed; a read-only file
+refuses with the "Cannot update tag" box and drops out of a multi-row edit; the genre
+drop-down takes a click on "Pop" without closing, and clicks on the player window or on
+a heading end the editor."""
 import os
 
 from mutagen.id3 import ID3
 
-from playlist_cells import (ARTIST, GENRE, LENGTH, PLAYER_AT, PLAYLIST_CLASS, STACK, TITLE, TRACKS, YEAR,
-                            PlaylistScenarioTest, audio_sha, extra_frames, grab, id3v1, q, sha, wait_for, xdo)
+from playlist_cells import (ARTIST, COMBO_ID, EDIT_ID, GENRE, LENGTH, LIST_AT, LIST_SIZE, PLAYER_AT, STACK, TITLE,
+                            TRACKS, YEAR, PlaylistScenarioTest, audio_sha, controls, extra_frames, grab, id3v1, q,
+                            sha, wait_for, window_rect, xdo)
 
-EDIT_ID, COMBO_ID = 257, 258
 READ_ONLY_TEXT = "This file's ID3 tag cannot be updated.  This is because Quorbel cannot write to this file."
-
-
-def controls():
-    """{id: (class, visible, [l, t, r, b], text)} of the playlist window's children."""
-    rc, out = q.probe("children", PLAYLIST_CLASS, 10000)
-    found = {}
-    out = out.replace("\r\n", "\n")
-    for line in out.splitlines():
-        if not line.startswith("control "):
-            continue
-        parts = line.split(" ", 7)
-        ident, cls = int(parts[1]), parts[2]
-        fields = dict(p.split("=", 1) for p in parts[3:7])
-        text = parts[7][len("text="):] if len(parts) > 7 else ""
-        found[ident] = (cls, fields["visible"] == "1", [int(v) for v in fields["rect"].split(",")], text)
-    return found, out
 
 
 def combo_items(out):
@@ -63,6 +48,11 @@ class TagEditingTest(PlaylistScenarioTest):
         l, t, r, b = self.layout.cell(row, column)
         return grab(l + 3, t + 3, r - l - 6, b - t - 6, shot)
 
+    def top_strip(self, shot):
+        """The playlist window above its list: the verb buttons and the status indicator."""
+        x0, y0 = self.layout.list_origin()
+        return grab(LIST_AT[0], LIST_AT[1], LIST_SIZE[0], y0 - LIST_AT[1], shot)
+
     def open_editor(self, row, column, ident=EDIT_ID):
         self.click(self.layout.point(row, column), button=3)
         self.assertTrue(wait_for(lambda: controls()[0].get(ident, (0, False))[1], timeout=15), controls()[1])
@@ -90,6 +80,7 @@ class TagEditingTest(PlaylistScenarioTest):
     def test_artist_on_four_rows_changes_all_at_each_key_and_writes_on_a_click(self):
         rig = self.rig("edit-artist")
         self.start(rig)
+        bare = self.top_strip("edit-artist-bare")  # no status has been shown yet
         self.select_rows(0, 3)
         self.open_editor(0, ARTIST)
         before = [self.crop(row, ARTIST, "edit-artist-before") for row in (1, 2, 3)]
@@ -119,6 +110,8 @@ class TagEditingTest(PlaylistScenarioTest):
         self.assertNotIn(EDIT_ID, controls()[0])
         for n in edited:
             self.assertRewritten(rig, n, {"TPE1": "Quiet Band"}, {"artist": "Quiet Band"})
+        # The status ("Tagging ...") is empty again: the verbs and status strip look as bare.
+        self.assertTrue(wait_for(lambda: self.top_strip("edit-artist-after") == bare, timeout=10))
         self.unchanged(rig, rig.names[4:])
         self.close(rig)
         self.unchanged(rig, rig.names[4:])
@@ -208,7 +201,10 @@ class TagEditingTest(PlaylistScenarioTest):
         self.assertTrue(controls()[0][COMBO_ID][1])
         self.unchanged(rig, rig.names)
         # A click on the player window ends it: the three files get "Pop" (13).
-        self.click((PLAYER_AT[0] + 40, PLAYER_AT[1] + 40))
+        player = window_rect("Quorbel")
+        at = (PLAYER_AT[0] + 40, PLAYER_AT[1] + 40)
+        self.assertTrue(player[0] <= at[0] < player[2] and player[1] <= at[1] < player[3], player)
+        self.click(at)
         edited = ["a.mp3", "b.mp3", "c.mp3"]
         self.assertTrue(wait_for(lambda: all(sha(rig.path(n)) != rig.hashes[n] for n in edited)))
         self.assertNotIn(COMBO_ID, controls()[0])
