@@ -250,6 +250,14 @@ class PlayerControlsTest(q.unittest.TestCase):
         time.sleep(0.3)
         self.assertQuiet(rig, "stopped")
 
+        # A press on Stop released over Play runs Play alone: the release decides.
+        stops = len(lines(rig, "cmd ENGCMD_STOP"))
+        drag(centre("StopSwitch"), centre("PlaySwitch"), steps=4)
+        self.assertTrue(wait_for(lambda: len(opens(rig, "a.wav")) == 3), rig.trace_lines()[-20:])
+        self.assertTone(rig, "released-over-play", A)
+        self.assertEqual(len(lines(rig, "cmd ENGCMD_STOP")), stops + 1)  # Play's own stop before its open
+        click(centre("StopSwitch"))
+
         # The switches light and the settings keep them.
         for name in ("RepeatSwitch", "ShuffleSwitch"):
             self.assertFalse(screen_matches("skin_down", lit_rect(name), "buttons-%s-off" % name))
@@ -305,7 +313,7 @@ class PlayerControlsTest(q.unittest.TestCase):
 
     def test_sliders(self):
         rig = self.rig("controls-sliders", [])
-        tone(rig, "c.wav", A, seconds=8, then=(HIGH, 8))
+        tone(rig, "c.wav", A, seconds=8, then=(HIGH, 12))
         rig.write("default.m3u", rig.winpath("c.wav") + "\r\n")
         self.start(rig)
         click(centre("PlaySwitch"))
@@ -327,15 +335,23 @@ class PlayerControlsTest(q.unittest.TestCase):
         self.assertGreaterEqual(seconds_of(freqs, A), 0.6, freqs)
         self.assertLess(soft, loud * 0.5, (soft, loud))
 
-        # A click at three quarters of the position slider seeks into the second tone.
+        # A click at five eighths of the position slider seeks into the second tone (past 8 s
+        # of 20), early enough there for the drag back below.
         x, y, w, h = EL["PositionSlider"][:4]
-        at = w * 3 // 4
+        at = w * 5 // 8
         click((WINDOW_AT[0] + x + at, WINDOW_AT[1] + y + h // 2))
         self.assertTrue(wait_for(count_is(rig, "cmd ENGCMD_SEEK %d %d" % (at, w), 1)),
                         lines(rig, "cmd ENGCMD_SEEK"))
-        self.assertTrue(wait_for(lambda: any(int(l.split()[2]) >= 11 for l in lines(rig, "note ENGNOTE_POSITION "))),
+        self.assertTrue(wait_for(lambda: any(int(l.split()[2]) >= 10 for l in lines(rig, "note ENGNOTE_POSITION "))),
                         lines(rig, "note ENGNOTE_POSITION ")[-5:])
         self.assertTone(rig, "sliders-seeked", HIGH, at_least=0.6)
+        # Dragged back to its start, the position follows the mouse into the first tone.
+        seeks = len(lines(rig, "cmd ENGCMD_SEEK"))
+        drag((WINDOW_AT[0] + x + at, WINDOW_AT[1] + y + h // 2), (WINDOW_AT[0] + x + w // 8, WINDOW_AT[1] + y + h // 2))
+        self.assertTrue(wait_for(lambda: lines(rig, "cmd ENGCMD_SEEK")[-1] == "cmd ENGCMD_SEEK %d %d" % (w // 8, w)),
+                        lines(rig, "cmd ENGCMD_SEEK")[-5:])
+        self.assertGreater(len(lines(rig, "cmd ENGCMD_SEEK")), seeks + 1)  # seeks on the way, not one jump
+        self.assertTone(rig, "sliders-dragged-back", A, at_least=0.6)
         self.assertEqual(rig.close(), 0)
         self.assertEqual(rig.ini().get("Mixer", "InternalVolume"), str(want))
 
@@ -388,9 +404,21 @@ class PlayerControlsTest(q.unittest.TestCase):
         finally:
             xdo("keyup", "ctrl")
         self.assertEqual(opens(rig, "d.wav"), [])
+        # A dropped folder, with Ctrl again: its files are appended.
+        os.makedirs(rig.path("more"))
+        tone(rig, os.path.join("more", "e.wav"), HIGH)
+        xdo("windowfocus", found[0].decode())
+        xdo("keydown", "ctrl")
+        try:
+            time.sleep(0.5)
+            got = xdnd_source.drop(spot[0], spot[1], [rig.path("more")])
+            self.assertTrue(got.accepted and got.finished, got)
+            time.sleep(1)
+        finally:
+            xdo("keyup", "ctrl")
         self.assertEqual(len(lines(rig, "cmd ENGCMD_OPEN ")), 1)
         self.assertEqual(rig.close(), 0)
-        self.assertEqual([l.split("\\")[-1] for l in rig.m3u()], ["b.wav", "c.wav", "d.wav"])
+        self.assertEqual([l.split("\\")[-1] for l in rig.m3u()], ["b.wav", "c.wav", "d.wav", "e.wav"])
 
     def test_drop_on_the_playlist_window(self):
         at, size = (420, 120), (400, 300)
