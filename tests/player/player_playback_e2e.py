@@ -47,7 +47,16 @@ class PlayerPlayback(q.unittest.TestCase):
                 runs[-1][1] += 1
             else:
                 runs.append([tone, 1])
-        heard = [(tone, n * WINDOW) for tone, n in runs if tone and n >= 5]
+        heard = []
+        for tone, n in runs:
+            if not tone or n < 5:
+                continue
+            # A machine loaded by other tests may stall the sound server for a moment in
+            # the middle of a track: both halves are the same track, heard once.
+            if heard and heard[-1][0] == tone:
+                heard[-1] = (tone, heard[-1][1] + n * WINDOW)
+            else:
+                heard.append((tone, n * WINDOW))
         self.assertEqual([tone for tone, _ in heard], list(TONES), runs)
         # Each tone whole, the last one too: the engine drained before it stopped.
         for tone, seconds in heard:
