@@ -24,6 +24,7 @@
 #include "base/win_handle.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
+#include "output/bounded_call_win.h"
 #include "output/dsound_win.h"
 #include "output/wav_writer_win.h"
 #include "player/dialogs_win.h"
@@ -661,6 +662,7 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     if (s.player && IsWindow(s.player)) stopWithoutSaving(s);
     s.player = nullptr;
     cleanUp();
+    waitForBoundedCalls();
     if (mutex) CloseHandle(mutex);
     return code;
 }

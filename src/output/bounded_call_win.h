@@ -15,4 +15,12 @@ inline constexpr uint32_t kDeviceReleaseWaitMs = 50;
 // ends, and frees, on its own). When no thread can be made the work runs on the caller.
 int runBounded(void (*work)(void* arg), void* arg, uint32_t waitMs = kDeviceReleaseWaitMs);
 
+// How long the program, on its way out, gives devices still letting go.
+inline constexpr uint32_t kExitReleaseWaitMs = 2000;
+
+// Waits at most waitMs for every call still running to end: a process that exits while a
+// helper thread is inside the sound system's close can crash in its teardown. Returns 1
+// when none runs any more.
+int waitForBoundedCalls(uint32_t waitMs = kExitReleaseWaitMs);
+
 }  // namespace quorbel

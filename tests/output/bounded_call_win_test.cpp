@@ -48,4 +48,18 @@ TEST(BoundedCall, TheCallerWaitsOnlyBrieflyAndTheWorkEndsOnItsOwn) {
     }
 }
 
+// The way out waits for devices still letting go, but not for one that never does.
+TEST(BoundedCall, TheWayOutWaitsForCallsStillRunning) {
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> done{false};
+    EXPECT_EQ(runBounded(blockThenFinish, new Work{release, &done}), 0);
+    EXPECT_EQ(waitForBoundedCalls(100), 0);  // still held
+    EXPECT_FALSE(done);
+    SetEvent(release);
+    EXPECT_EQ(waitForBoundedCalls(kHangGuardMs), 1);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(waitForBoundedCalls(0), 1);  // none left
+    CloseHandle(release);
+}
+
 }  // namespace
