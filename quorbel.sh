@@ -9,11 +9,13 @@ jobs=$(nproc)
 
 say() { printf '[quorbel] %s\n' "$*"; }
 
-setup() { "$top/tools/setup.sh"; }
+# The libraries' prefix for this clone's recipe, whatever other clones set up meanwhile.
+setup() { mkdir -p "$build"; QUORBEL_DEPS_OUT="$build/deps-prefix" "$top/tools/setup.sh"; }
+deps_prefix() { cat "$build/deps-prefix"; }
 
 configure_and_build() {
   local deps
-  deps=$(cat "$cache/current")
+  deps=$(deps_prefix)
   say "building Windows binaries (build/win)"
   cmake -S "$top" -B "$build/win" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
     -DQUORBEL_DEPS="$deps" -DQUORBEL_FIXTURES="$build/fixtures" >"$build/configure-win.log" 2>&1 ||
@@ -23,7 +25,7 @@ configure_and_build() {
 
 configure_and_build_native() {
   say "building native sanitizer and fuzz binaries (build/native)"
-  CC=clang CXX=clang++ cmake -S "$top" -B "$build/native" -DQUORBEL_FUZZ=ON \
+  CC=clang CXX=clang++ cmake -S "$top" -B "$build/native" -DQUORBEL_FUZZ=ON -DQUORBEL_DEPS="$(deps_prefix)" \
     -DQUORBEL_FIXTURES="$build/fixtures" >"$build/configure-native.log" 2>&1 ||
     { cat "$build/configure-native.log"; exit 1; }
   cmake --build "$build/native" -j"$jobs" >"$build/build-native.log" 2>&1 || { tail -n 60 "$build/build-native.log"; exit 1; }
@@ -134,6 +136,7 @@ cmd_bench() {
   mkdir -p "$build"
   say "building native benchmarks (build/bench)"
   CC=clang CXX=clang++ cmake -S "$top" -B "$build/bench" -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BENCH=ON \
+    -DQUORBEL_DEPS="$(deps_prefix)" \
     -DQUORBEL_FIXTURES="$build/fixtures" >"$build/configure-bench.log" 2>&1 || { cat "$build/configure-bench.log"; exit 1; }
   cmake --build "$build/bench" --target benchmarks -j"$jobs" >"$build/build-bench.log" 2>&1 || { tail -n 60 "$build/build-bench.log"; exit 1; }
   configure_and_build

@@ -65,14 +65,22 @@ ensure_deb_src() {
   sudo_ apt-get update -q >"$cache/apt-update.log" 2>&1 || die "apt-get update failed, see $cache/apt-update.log"
 }
 
-# name=version pairs; the cache key follows them and the build recipe.
+# name=version pairs; the cache key follows them, the build recipe and the project's patches.
 sources=(libogg=1.3.5-3 libvorbis=1.3.7-1 libmad=0.15.1b-11)
 
 deps_key() {
   local gtest
   gtest=$(dpkg-query -W -f='${Version}' googletest)
-  { printf '%s\n' "${sources[@]}" "googletest=$gtest"; cat "$here/deps/CMakeLists.txt" "$top/cmake/mingw-w64-x86_64.cmake"; } |
+  { printf '%s\n' "${sources[@]}" "googletest=$gtest"
+    cat "$here/deps/CMakeLists.txt" "$top/cmake/mingw-w64-x86_64.cmake" "$here"/deps/patches/*.patch; } |
     sha256sum | cut -c1-16
+}
+
+# "current" names the last prefix set up on this machine; clones whose recipes differ share
+# the cache, so each caller also gets its own answer in QUORBEL_DEPS_OUT when it names a file.
+record_prefix() {
+  echo "$1" >"$cache/current"
+  if [ -n "${QUORBEL_DEPS_OUT:-}" ]; then echo "$1" >"$QUORBEL_DEPS_OUT"; fi
 }
 
 build_deps() {
@@ -81,7 +89,7 @@ build_deps() {
   prefix="$cache/deps-$key"
   if [ -f "$prefix/.done" ]; then
     step "MinGW libraries: cached in $prefix"
-    echo "$prefix" >"$cache/current"
+    record_prefix "$prefix"
     return
   fi
   ensure_deb_src
@@ -98,6 +106,14 @@ build_deps() {
   mad=$(find "$work" -maxdepth 1 -type d -name 'libmad-*' | head -n 1)
   for d in "$ogg" "$vorbis" "$mad"; do [ -d "$d" ] || die "a source tree is missing in $work"; done
   grep -q 'applying length-check.patch' "$work/libmad.log" || die "libmad source came without Debian's security patches"
+  # The project's own patches, after Debian's, each to the tree its name starts with.
+  local p tree
+  for p in "$here"/deps/patches/*.patch; do
+    case "$(basename "$p")" in libogg-*) tree=$ogg ;; libvorbis-*) tree=$vorbis ;; *) tree=$mad ;; esac
+    step "sources: applying $(basename "$p")"
+    patch -d "$tree" -p1 --forward --batch <"$p" >"$work/$(basename "$p").log" 2>&1 ||
+      die "the patch $(basename "$p") does not apply, see $work/$(basename "$p").log"
+  done
   step "MinGW libraries: building libogg, libvorbis, libmad, googletest"
   cmake -S "$here/deps" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -105,8 +121,19 @@ build_deps() {
     >"$work/configure.log" 2>&1 || die "configuring the libraries failed, see $work/configure.log"
   cmake --build "$work/build" -j"$(nproc)" >"$work/build.log" 2>&1 || die "building the libraries failed, see $work/build.log"
   cmake --install "$work/build" >"$work/install.log" 2>&1 || die "installing the libraries failed, see $work/install.log"
+  # The native sanitizer and fuzz build links the same patched libogg (and the libvorbis
+  # built on it), not the system's.
+  step "native libraries: building libogg, libvorbis for the host"
+  cmake -S "$here/deps" -B "$work/native" -DNATIVE_OGG_VORBIS=ON -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix/native" \
+    -DOGG_SRC="$ogg" -DVORBIS_SRC="$vorbis" >"$work/configure-native.log" 2>&1 ||
+    die "configuring the native libraries failed, see $work/configure-native.log"
+  cmake --build "$work/native" -j"$(nproc)" >"$work/build-native.log" 2>&1 ||
+    die "building the native libraries failed, see $work/build-native.log"
+  cmake --install "$work/native" >"$work/install-native.log" 2>&1 ||
+    die "installing the native libraries failed, see $work/install-native.log"
   touch "$prefix/.done"
-  echo "$prefix" >"$cache/current"
+  record_prefix "$prefix"
   rm -rf "$work"
 }
 

@@ -49,7 +49,8 @@ struct GaplessTrim {
 
 struct Mp3State {
     InputStream* input;
-    uint32_t fileSize;
+    uint32_t audioStart;  // bytes of a leading ID3v2 tag: a large picture is no audio
+    uint32_t fileSize;    // bytes of audio after it
     XingRecord xing;
     mad_stream stream;
     mad_frame frame;
@@ -287,6 +288,11 @@ long timerScalar(uint32_t v) {
     return static_cast<long>(v < INT32_MAX ? v : INT32_MAX);
 }
 
+uint32_t audioBytes(Mp3State* s) {
+    int64_t size = s->input->size(s->input);
+    return size > int64_t{s->audioStart} ? static_cast<uint32_t>(size - s->audioStart) : 0;
+}
+
 void setLengthFromRate(Mp3State* s, unsigned long bytesPerSecond) {
     mad_timer_set(&s->length, 0, 1, bytesPerSecond);
     mad_timer_multiply(&s->length, timerScalar(s->fileSize));
@@ -432,7 +438,7 @@ void mp3Seek(DecoderModule* m, int32_t numerator, int32_t denominator) {
         double b = i < 99 ? s->xing.toc[i + 1] : 256;
         x = (a + (p - i) * (b - a)) / 256;
     }
-    double offset = static_cast<double>(s->fileSize) * x;
+    double offset = s->audioStart + static_cast<double>(s->fileSize) * x;
     // A trimmed track starts again at its tag frame, whose silence and delays go once more.
     if (numerator == 0 && s->trim.active) offset = s->trim.infoOffset;
     s->leadLeft = numerator == 0 ? s->trim.lead : 0;
@@ -472,7 +478,7 @@ void mp3Info(DecoderModule* m, StreamInfo* out) {
         if (kbps > 0) setLengthFromRate(s, kbps * 125ul);
         if (mad_timer_compare(s->position, s->length) > 0) {
             s->length = s->position;
-            s->fileSize = static_cast<uint32_t>(s->input->size(s->input));
+            s->fileSize = audioBytes(s);
         }
         s->info.lengthSeconds = wholeSeconds(s->length);
     }
@@ -522,7 +528,8 @@ int openMp3Stream(DecoderModule* m, InputStream* input) {
     }
     input->seek(input, static_cast<int32_t>(audioStart));
     if (s->trim.active) input->seek(input, static_cast<int32_t>(s->trim.infoOffset));
-    s->fileSize = static_cast<uint32_t>(input->size(input));
+    s->audioStart = audioStart;
+    s->fileSize = audioBytes(s);
     s->sampleIndex = 0;
     s->synth.pcm.length = 0;
     s->position = mad_timer_zero;

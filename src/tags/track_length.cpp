@@ -69,9 +69,8 @@ bool findChunk(TagFile& file, int64_t size, int64_t* offset, const char* id, uin
 
 }  // namespace
 
-int64_t mp3Seconds(const uint8_t* b, size_t n, uint64_t fileSize) {
-    size_t start = n >= static_cast<size_t>(kId3v2HeaderBytes) ? leadingId3v2Size(b) : 0;
-    size_t i = start;
+int64_t mp3Seconds(const uint8_t* b, size_t n, uint64_t audioBytes) {
+    size_t i = 0;
     while (i + 4 < n && !(b[i] == 0xFF && (b[i + 1] & 0xE0) == 0xE0)) ++i;
     if (i + 4 >= n) return -1;
     int version = (b[i + 1] >> 3) & 3;
@@ -94,7 +93,7 @@ int64_t mp3Seconds(const uint8_t* b, size_t n, uint64_t fileSize) {
     int column = mpeg1 ? (layer == kLayerI ? 0 : layer == kLayerII ? 1 : 2) : (layer == kLayerI ? 3 : 4);
     uint64_t kbps = kBitrates[column][bitrateIndex];
     if (kbps == 0) return -1;
-    return static_cast<int64_t>(fileSize * 8 / (kbps * 1000));
+    return static_cast<int64_t>(audioBytes * 8 / (kbps * 1000));
 }
 
 int64_t wavSeconds(TagFile& file) {
@@ -126,10 +125,14 @@ void readMp3Length(TrackRecord* r, TagFileSystem& files) {
     TagFilePtr file = files.openRead(r->path);
     if (!file) return;
     int64_t size = file->size();
+    // Cover art of several MiB may stand before the audio: the first frame is looked for
+    // after the tag, as the decoder does, and the tag's bytes are no part of the length.
+    int64_t start = id3v2TagSize(*file);
+    if (size < 0 || start >= size) return;
     std::vector<uint8_t> buffer(kMp3ScanBytes);
-    size_t n = file->readAt(0, buffer.data(), buffer.size());
+    size_t n = file->readAt(start, buffer.data(), buffer.size());
     file.reset();
-    if (size >= 0) setSeconds(r, mp3Seconds(buffer.data(), n, static_cast<uint64_t>(size)));
+    setSeconds(r, mp3Seconds(buffer.data(), n, static_cast<uint64_t>(size - start)));
 }
 
 void readWavLength(TrackRecord* r, TagFileSystem& files) {

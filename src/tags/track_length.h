@@ -12,9 +12,10 @@ namespace quorbel {
 
 inline constexpr size_t kMp3ScanBytes = 32768;
 
-// Seconds for an MP3 file of fileSize bytes whose first bytes (up to kMp3ScanBytes) are
-// given; -1 when the first frame cannot be found or tells nothing.
-int64_t mp3Seconds(const uint8_t* start, size_t n, uint64_t fileSize);
+// Seconds for MP3 audio of audioBytes bytes (what follows a leading ID3v2 tag) whose first
+// bytes (up to kMp3ScanBytes) are given; -1 when the first frame cannot be found or tells
+// nothing.
+int64_t mp3Seconds(const uint8_t* start, size_t n, uint64_t audioBytes);
 // Seconds for a RIFF/WAVE PCM file (after a leading ID3v2 tag), or -1.
 int64_t wavSeconds(TagFile& file);
 

@@ -442,6 +442,47 @@ TEST(Mp3Gapless, SeeksLandWhereTheyDidAndZeroRestartsAtTheFirstTrimmedSample) {
     }
 }
 
+std::string coverFixture(const std::string& name) {
+#ifdef _WIN32
+    return fixture(("cover\\" + name).c_str());
+#else
+    return fixture(("cover/" + name).c_str());
+#endif
+}
+
+// Pictures of up to 16 MiB before or after the texts, full of false frame headers: the
+// same samples, length and seeks as the file without a tag, gapless or not.
+TEST(Mp3Decoder, CoverArtInTheTagIsNoAudio) {
+    for (const char* base : {"gapless", "untagged"}) {
+        Mp3Module plain;
+        ASSERT_EQ(plain.open(coverFixture(std::string(base) + ".mp3")), 1);
+        Decoded reference = decodeAll(plain.m);
+        ASSERT_GT(reference.samples.size(), 3u * 44100 * 2);
+        for (const char* where : {"before", "after"}) {
+            for (const char* size : {"0", "65536", "307200", "2097152", "16777216"}) {
+                std::string name = std::string(base) + "-" + where + "-" + size + ".mp3";
+                SCOPED_TRACE(name);
+                Mp3Module d;
+                ASSERT_EQ(d.open(coverFixture(name)), 1);
+                EXPECT_EQ(d.info().lengthSeconds, plain.info().lengthSeconds);
+                EXPECT_EQ(d.info().bitrateKbps, 128);
+                Decoded out = decodeAll(d.m);
+                ASSERT_EQ(out.samples.size(), reference.samples.size());
+                EXPECT_GT(snrDb(out.samples, reference.samples, 2, 0), 60);  // only the dither differs
+                for (int numerator : {1, 0}) {
+                    SCOPED_TRACE(numerator);
+                    d.m.seek(&d.m, numerator, 2);
+                    plain.m.seek(&plain.m, numerator, 2);
+                    EXPECT_EQ(d.m.getPosition(&d.m), plain.m.getPosition(&plain.m));
+                    Decoded a = decodeAll(d.m), b = decodeAll(plain.m);
+                    ASSERT_EQ(a.samples.size(), b.samples.size());
+                    EXPECT_GT(snrDb(a.samples, b.samples, 2, 0), 60);
+                }
+            }
+        }
+    }
+}
+
 // Without a tag it can trust the decoder plays everything, as it always has; a trusted tag
 // whose padding reaches back over several frames has them dropped.
 TEST(Mp3Gapless, UntrustedTagsPlayAsBeforeAndLongPaddingIsDropped) {

@@ -283,6 +283,9 @@ TEST(OggDecoder, DamagedInputEndsEarlyWithoutHanging) {
         {"cut mid-page", cut(good.size() / 2 + 137)},
         {"random bytes after the headers", noise(good, 6000, 1)},
         {"every 97th byte damaged", noise(good, 6000, 97)},
+        // A fuzz find: vorbisfile's seek handed libogg a page that no longer agreed with its
+        // own segment table, and libogg moved a negative number of bytes.
+        {"a page whose segment table disagrees with its length", readBytes(fixture("damaged/ogg-seek-crash.ogg"))},
     };
     for (Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -291,8 +294,10 @@ TEST(OggDecoder, DamagedInputEndsEarlyWithoutHanging) {
             if (!openOggStream(&d.m, openMemoryStream(r.bytes.data(), uint32_t(r.bytes.size()), seekable)))
                 continue;
             EXPECT_TRUE(decodeFor(d.m, 4096, 10000).ended);
-            d.m.seek(&d.m, 1, 2);
-            EXPECT_TRUE(decodeFor(d.m, 4096, 10000).ended);
+            for (int quarter : {2, 0, 1, 3}) {
+                d.m.seek(&d.m, quarter, 4);
+                EXPECT_TRUE(decodeFor(d.m, 4096, 10000).ended);
+            }
         }
     }
 }

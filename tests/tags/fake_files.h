@@ -27,6 +27,7 @@ class FakeFiles : public TagFileSystem {
     bool failReplace = false;
     long writes = 0;
     long bytesWritten = 0;
+    long bytesRead = 0;
     std::map<std::string, int> openHandles;
 
     class File : public TagFile {
@@ -42,6 +43,7 @@ class FakeFiles : public TagFileSystem {
             if (offset < 0 || static_cast<size_t>(offset) >= d.size()) return 0;
             size_t n = std::min(count, d.size() - static_cast<size_t>(offset));
             std::copy_n(d.begin() + offset, n, static_cast<uint8_t*>(buffer));
+            fs.bytesRead += static_cast<long>(n);
             return n;
         }
         size_t writeAt(int64_t offset, const void* buffer, size_t count) override {

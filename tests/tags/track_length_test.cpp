@@ -92,7 +92,8 @@ TEST(TrackLength, WorkedExamples) {
          uint32_t(0xFFFFFFF0ull * 1152 / 44100)},
         {"Xing without its frame flag: the bit rate counts", "a.mp3", mpegFrame(3, 9, 0, false, 10000, 0x0E), 0},
         {"Xing with a reserved sample rate", "a.mp3", mpegFrame(3, 9, 3, false, 10000), kNone},
-        {"an ID3v2 tag of 40 000 bytes", "a.mp3", id3 + mpegFrame(3, 9, 0, false), kNone},
+        // The first frame is looked for after the tag, and only the audio's bytes count: not 302 s.
+        {"an ID3v2 tag of 40 000 bytes", "a.mp3", id3 + cbr, 300},
         {"an ID3v2 tag in front", "a.mp3", tag(4, {}, 1000) + mpegFrame(3, 9, 0, false, 10000), 261},
         {"bit-rate index 0", "a.mp3", mpegFrame(3, 0, 0, false), kNone},
         {"bit-rate index 15", "a.mp3", mpegFrame(3, 15, 0, false), kNone},
@@ -159,6 +160,38 @@ TEST(TrackLength, FilesAgreeWithMutagenAndFfprobe) {
     Bytes chained = fixtureBytes("lengths", "ogg-3.5.ogg") + fixtureBytes("lengths", "ogg-200.7.ogg");
     EXPECT_EQ(lengthOf("c.ogg", chained), 204u);
     EXPECT_EQ(lengthOf("c.ogg", Bytes(chained.begin(), chained.begin() + 1000)), kNone) << "cut in its headers";
+}
+
+// Cover art of up to 16 MiB before or after the texts, its bytes full of false frame
+// headers: the length is mutagen's, from the reads of a file without a picture (the tag
+// reader passes the picture by, the length reader looks for the first frame after it).
+TEST(TrackLength, CoverArtBeforeTheAudio) {
+    for (const char* base : {"gapless", "untagged"}) {
+        for (const char* where : {"before", "after"}) {
+            for (const char* size : {"0", "65536", "307200", "2097152", "16777216"}) {
+                std::string stem = std::string(base) + "-" + where + "-" + size;
+                SCOPED_TRACE(stem);
+                Bytes mutagen = fixtureBytes("cover", stem + ".length");
+                ASSERT_FALSE(mutagen.empty());
+                auto expected = uint32_t(std::atof(std::string(mutagen.begin(), mutagen.end()).c_str()));
+                FakeFiles fs;
+                auto r = newTrack((stem + ".mp3").c_str());
+                fs.files[r->path].bytes = fixtureBytes("cover", stem + ".mp3");
+                ASSERT_GT(fs.files[r->path].bytes.size(), std::strtoul(size, nullptr, 10));
+                readTrackTags(r.get(), fs);
+                EXPECT_EQ(text(r->title), std::string("Cover ") + size);
+                readTrackLength(r.get(), fs);
+                ASSERT_NE(r->lengthText, nullptr);
+                EXPECT_EQ(r->trackLength, expected);
+                if (std::strcmp(size, "16777216") == 0) {
+                    EXPECT_LT(fs.bytesRead, 128 * 1024);
+                }
+                setTrackLength(r.get(), 99);
+                EXPECT_EQ(workOutTrackLength(r.get(), fs), 1);
+                EXPECT_EQ(r->trackLength, expected);
+            }
+        }
+    }
 }
 
 // 600 MiB at 128 kbit/s: 39321 s; the product in 32 bits would wrap to 5767.
