@@ -1,8 +1,12 @@
-// ID3v1 and ID3v1.1: fixed fields, space or zero padded; v1.1 keeps a track number in
-// the last two bytes of the comment.
+// ID3v1 and ID3v1.1: fixed fields of Latin-1 bytes, space or zero padded; v1.1 keeps a
+// track number in the last two bytes of the comment.
 #include "tags/id3v1.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "base/text_codepage.h"
 
 namespace quorbel {
 
@@ -13,18 +17,32 @@ constexpr int kTextWidth = 30, kYearWidth = 4, kShortComment = 28;
 constexpr int kMarker = 125, kTrack = 126, kGenre = 127;
 
 // A field up to its first zero byte, trailing spaces removed; always a text, never none.
+// The bytes are Latin-1; a legacy code page takes them as its own, as it always has.
 char* fieldText(const uint8_t* field, int width) {
     int n = 0;
     while (n < width && field[n]) ++n;
     while (n > 0 && field[n - 1] == ' ') --n;
-    return copyText(reinterpret_cast<const char*>(field), n);
+    const char* bytes = reinterpret_cast<const char*>(field);
+    if (!recordIsUtf8()) return copyText(bytes, n);
+    std::string utf8 = latin1ToUtf8(bytes, static_cast<size_t>(n));
+    return copyText(utf8.c_str(), static_cast<int>(utf8.size()));
+}
+
+// A record text as the tag's Latin-1 bytes: a character without one becomes '?', so each
+// character is one byte and a cut field ends between characters.
+std::string latin1Of(const char* text) {
+    if (!text || !recordIsUtf8()) return text ? text : "";
+    std::string out;
+    utf8ToLatin1(text, std::strlen(text), out);
+    return out;
 }
 
 void putField(uint8_t* field, int width, const char* text) {
     if (!text) return;
-    int n = static_cast<int>(strnlen(text, static_cast<size_t>(width)));
-    std::memcpy(field, text, static_cast<size_t>(n));
-    if (n < width) field[n] = 0;
+    std::string bytes = latin1Of(text);
+    size_t n = std::min(bytes.size(), static_cast<size_t>(width));
+    std::memcpy(field, bytes.data(), n);
+    if (n < static_cast<size_t>(width)) field[n] = 0;
 }
 
 }  // namespace
@@ -86,7 +104,8 @@ void buildId3v1(const TrackRecord* r, uint8_t tag[kId3v1Size], const uint8_t* ol
     // Without a comment the track number still needs the v1.1 layout, or it would be lost.
     const char* comment = r->comment ? r->comment : (r->trackNumber != kNoTrackNumber ? "" : nullptr);
     if (comment) {
-        if (std::strlen(comment) <= kShortComment) {
+        size_t length = latin1Of(comment).size();
+        if (length <= kShortComment) {
             putField(tag + kComment, kShortComment, comment);
             tag[kMarker] = 0;
             // Without a track the comment ends in two zeros, which every reader takes as v1.0.
@@ -95,7 +114,7 @@ void buildId3v1(const TrackRecord* r, uint8_t tag[kId3v1Size], const uint8_t* ol
             putField(tag + kComment, kTextWidth, comment);
             // A zero after a 29-character comment would sit in the track byte and make
             // the tag read back as v1.1 with track 0; a space ends it as well.
-            if (std::strlen(comment) == kShortComment + 1) tag[kTrack] = ' ';
+            if (length == kShortComment + 1) tag[kTrack] = ' ';
         }
     }
     tag[kGenre] = r->genre;

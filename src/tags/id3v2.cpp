@@ -10,7 +10,7 @@
 
 #include "decoders/id3v2_header.h"
 #include "tags/memory_file.h"
-#include "tags/text_codepage.h"
+#include "base/text_codepage.h"
 
 namespace quorbel {
 

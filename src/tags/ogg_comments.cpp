@@ -25,7 +25,7 @@
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 #include "tags/ogg_quick.h"
-#include "tags/text_codepage.h"
+#include "base/text_codepage.h"
 
 namespace quorbel {
 
@@ -318,7 +318,7 @@ unsigned applyVorbisComment(TrackRecord* r, const char* text, size_t length, uns
         // writers stored them, read as such (and written back as UTF-8).
         if (!utf8ToUtf16(value, n, wide)) {
             wide.clear();
-            recordCodePage().toUtf16(value, n, wide);
+            legacyCodePage().toUtf16(value, n, wide);
         }
         if (f.field >= 0) {
             setFileText(r, f.field, wide.data(), wide.size());

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "base/url.h"
 #include "tags/tag_file.h"
-#include "tags/text_codepage.h"
+#include "base/text_codepage.h"
 
 namespace quorbel {
 

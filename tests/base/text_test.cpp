@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "base/text_codepage.h"
 #include "base/url.h"
 
 namespace quorbel {
@@ -54,6 +55,118 @@ TEST(Text, PathPieces) {
         EXPECT_STREQ(afterLastSeparator(r.path), r.name) << r.path;
         EXPECT_STREQ(fileExtension(r.path), r.ext) << r.path;
     }
+}
+
+// Japanese, Greek, Cyrillic, an emoji and a combining accent: one to four bytes a character.
+const char kMixed[] = "\xe6\x97\xa5\xce\x95\xd0\xa4\xf0\x9f\x8e\xb5" "e\xcc\x81";
+
+TEST(Utf8, ValidityAndCharacters) {
+    struct Row {
+        const char* name;
+        std::string text;
+        bool valid;
+        size_t chars;
+    };
+    const Row rows[] = {
+        {"ASCII", "abc", true, 3},
+        {"mixed scripts", kMixed, true, 6},
+        {"Latin-1 byte", "Caf\xe9", false, 4},
+        {"overlong slash", "\xc0\xaf", false, 2},
+        {"surrogate", "\xed\xa0\x80", false, 3},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", false, 4},
+        {"cut at the end", "ab\xe6\x97", false, 4},
+        {"zero inside", std::string("a\0b", 3), true, 3},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(isValidUtf8(r.text.data(), r.text.size()), r.valid) << r.name;
+        EXPECT_EQ(utf8Chars(r.text.data(), r.text.size()), r.chars) << r.name;
+    }
+}
+
+TEST(Utf8, CutsOnlyBetweenCharacters) {
+    // kMixed's characters end after bytes 3, 5, 7, 11, 12 and 14.
+    const size_t n = std::strlen(kMixed);
+    const size_t cuts[][2] = {{0, 0}, {1, 0}, {3, 3}, {4, 3}, {6, 5}, {10, 7}, {11, 11}, {13, 12}, {14, 14}, {99, 14}};
+    for (const auto& c : cuts) EXPECT_EQ(utf8Cut(kMixed, n, c[0]), c[1]) << "at most " << c[0] << " bytes";
+    const size_t prefixes[][2] = {{0, 0}, {1, 3}, {2, 5}, {4, 11}, {5, 12}, {6, 14}, {7, 14}};
+    for (const auto& p : prefixes) EXPECT_EQ(utf8CharsPrefix(kMixed, n, p[0]), p[1]) << p[0] << " characters";
+    // A byte that is no UTF-8 is one character.
+    EXPECT_EQ(utf8Cut("\xff\xfe\xfd", 3, 2), 2u);
+    EXPECT_EQ(utf8CharsPrefix("\xe9\xe9\xe9", 3, 2), 2u);
+}
+
+TEST(Utf8, Latin1BothWays) {
+    EXPECT_EQ(latin1ToUtf8("Bj\xf6rk \x80", 7), "Bj\xc3\xb6rk \xc2\x80");
+    struct Row {
+        const char* utf8;
+        const char* latin1;
+        bool lossless;
+    };
+    const Row rows[] = {
+        {"Bj\xc3\xb6rk", "Bj\xf6rk", true},
+        {"\xc3\xbf\xc2\xa0", "\xff\xa0", true},
+        {"5 \xe2\x82\xac", "5 ?", false},                    // the euro sign has no Latin-1 byte
+        {"\xe6\x97\xa5\xf0\x9f\x8e\xb5!", "?" "?!", false},   // one '?' a character, not a byte
+        {"e\xcc\x81", "e?", false},                          // a combining accent on its own
+        {"Caf\xe9", "Caf?", false},                          // not UTF-8 at all
+    };
+    for (const Row& r : rows) {
+        std::string out;
+        EXPECT_EQ(utf8ToLatin1(r.utf8, std::strlen(r.utf8), out), r.lossless) << r.utf8;
+        EXPECT_EQ(out, r.latin1) << r.utf8;
+    }
+}
+
+TEST(Utf8, FoldsLettersOfLatinGreekAndCyrillic) {
+    const char32_t pairs[][2] = {
+        {U'A', U'a'},   {U'\u00c9', U'\u00e9'}, {U'\u00de', U'\u00fe'}, {U'\u0178', U'\u00ff'},
+        {U'\u0152', U'\u0153'}, {U'\u0179', U'\u017a'}, {U'\u0141', U'\u0142'}, {U'\u03a3', U'\u03c3'},
+        {U'\u03c2', U'\u03c3'}, {U'\u0386', U'\u03ac'}, {U'\u038f', U'\u03ce'}, {U'\u0416', U'\u0436'},
+        {U'\u0401', U'\u0451'},
+    };
+    for (const auto& p : pairs) EXPECT_EQ(foldCase(p[0]), p[1]) << unsigned(p[0]);
+    for (char32_t same : {U'\u00d7', U'\u00df', U'\u0131', U'\u65e5', U'1'}) EXPECT_EQ(foldCase(same), same);
+}
+
+// The record's code page, UTF-8 and the legacy Windows-1252 path, with outside text of
+// either kind: what playlists, the settings file and old tags hand the program.
+TEST(CodePage, OutsideTextInEitherCodePage) {
+    struct Row {
+        const char* name;
+        std::string outside, asUtf8, as1252;
+    };
+    const Row rows[] = {
+        {"ASCII", "C:\\a.mp3", "C:\\a.mp3", "C:\\a.mp3"},
+        {"UTF-8", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac", "caf\xe9 \x80"},
+        {"Windows-1252 bytes", "caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac", "caf\xe9 \x80"},
+        {"Japanese", "\xe6\x97\xa5", "\xe6\x97\xa5", "?"},
+    };
+    for (const CodePage* cp : {&kUtf8CodePage, &kWindows1252}) {
+        setRecordCodePage(cp);
+        for (const Row& r : rows)
+            EXPECT_EQ(fromOutsideText(r.outside), cp->utf8 ? r.asUtf8 : r.as1252) << r.name;
+    }
+    setRecordCodePage(nullptr);
+}
+
+TEST(CodePage, CountsCutsAndComparesPathsByCharacter) {
+    setRecordCodePage(&kUtf8CodePage);
+    const size_t n = std::strlen(kMixed);
+    EXPECT_EQ(textChars(kMixed, n), 6u);
+    EXPECT_EQ(textCut(kMixed, n, 4), 3u);
+    char cell[5];
+    copyTextCut(cell, sizeof cell, kMixed);
+    EXPECT_STREQ(cell, "\xe6\x97\xa5");
+    EXPECT_TRUE(samePathNoCase("C:\\\xc3\x89T\xc3\x89.mp3", "c:\\\xc3\xa9t\xc3\xa9.MP3"));
+    EXPECT_TRUE(samePathNoCase("\xce\xa3\xce\xbf\xcf\x82", "\xcf\x83\xce\x9f\xce\xa3"));  // Σος / σΟΣ
+    EXPECT_TRUE(samePathNoCase("\xd0\xa4\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc", "\xd1\x84\xd0\x98\xd0\x9b\xd0\xac\xd0\x9c"));
+    EXPECT_FALSE(samePathNoCase("\xc3\xa9", "e"));
+    EXPECT_FALSE(samePathNoCase("\xe6\x97\xa5", "\xe6\x97\xa6"));
+    setRecordCodePage(&kWindows1252);
+    EXPECT_EQ(textChars(kMixed, n), n);  // a legacy code page: a byte is a character
+    EXPECT_EQ(textCut("caf\xe9", 4, 3), 3u);
+    EXPECT_TRUE(samePathNoCase("\xc9T\xc9", "\xe9t\xe9"));
+    setRecordCodePage(nullptr);
 }
 
 TEST(Url, SchemeAndRoot) {

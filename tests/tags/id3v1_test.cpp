@@ -8,6 +8,7 @@
 
 #include "fake_files.h"
 #include "tag_test_util.h"
+#include "base/text_codepage.h"
 #include "tags/tag_dispatch.h"
 
 namespace quorbel::test {
@@ -109,6 +110,42 @@ TEST(Id3v1, FullFieldsRoundTrip) {
     EXPECT_STREQ(back->year, "2004");
     EXPECT_EQ(back->genre, 17);
     EXPECT_EQ(t[3 + 30], ' ');  // artist field left blank
+}
+
+// A UTF-8 record: the tag's bytes are Latin-1 characters, and a written field holds one
+// byte a character, '?' for one Latin-1 lacks, cut between characters.
+TEST(Id3v1, Latin1BytesAsCharactersOfAUtf8Record) {
+    setRecordCodePage(&kUtf8CodePage);
+    auto r = newTrack();
+    ASSERT_EQ(parseId3v1(v1Tag("Bj\xf6rk \x80", "", 0).data(), r.get()), 1);
+    EXPECT_STREQ(r->title, "Bj\xc3\xb6rk \xc2\x80");  // no invalid UTF-8 in the record
+    EXPECT_EQ(keptText(r.get(), kTextTitle), nullptr);
+    struct Row {
+        const char* what;
+        std::string title;
+        std::string field;  // the 30 bytes written, up to the first zero
+    } rows[] = {
+        {"Latin-1 letters", "Caf\xc3\xa9 M\xc3\xbcller", "Caf\xe9 M\xfcller"},
+        {"scripts Latin-1 lacks", "\xe6\x97\xa5\xce\x95\xd0\xa4 \xe2\x82\xac", "??? ?"},
+        {"an emoji is one character", "x\xf0\x9f\x8e\xb5y", "x?y"},
+        {"30 characters of two bytes each", std::string(60, '\0'), std::string(30, '\xe9')},
+        {"cut after 30 characters", std::string(29, 'a') + "\xe6\x97\xa5\xe6\x97\xa5", std::string(29, 'a') + "?"},
+    };
+    for (int i = 0; i < 30; ++i) rows[3].title.replace(static_cast<size_t>(2 * i), 2, "\xc3\xa9");
+    for (const Row& row : rows) {
+        auto w = newTrack();
+        w->title = copyText(row.title.c_str());
+        w->comment = copyText("\xc3\xa9\xc3\xa9");
+        w->trackNumber = 4;
+        uint8_t t[128];
+        buildId3v1(w.get(), t);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + 3), strnlen(reinterpret_cast<const char*>(t + 3), 30)),
+                  row.field)
+            << row.what;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + 97), 3), std::string("\xe9\xe9\0", 3)) << row.what;
+        EXPECT_EQ(t[126], 4) << row.what;
+    }
+    setRecordCodePage(nullptr);
 }
 
 // Only ID3v1 written (ID3v2 support off): replaced in place, or appended.

@@ -11,7 +11,7 @@
 #include "tag_test_util.h"
 #include "tags/memory_file.h"
 #include "tags/tag_dispatch.h"
-#include "tags/text_codepage.h"
+#include "base/text_codepage.h"
 
 namespace quorbel::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "tags/id3v2.h"
 #include "tags/memory_file.h"
 #include "tags/tag_dispatch.h"
-#include "tags/text_codepage.h"
+#include "base/text_codepage.h"
 
 namespace quorbel::test {
 namespace {
