@@ -158,7 +158,7 @@ TEST(CodePage, CountsCutsAndComparesPathsByCharacter) {
     copyTextCut(cell, sizeof cell, kMixed);
     EXPECT_STREQ(cell, "\xe6\x97\xa5");
     EXPECT_TRUE(samePathNoCase("C:\\\xc3\x89T\xc3\x89.mp3", "c:\\\xc3\xa9t\xc3\xa9.MP3"));
-    EXPECT_TRUE(samePathNoCase("\xce\xa3\xce\xbf\xcf\x82", "\xcf\x83\xce\x9f\xce\xa3"));  // Σος / σΟΣ
+    EXPECT_TRUE(samePathNoCase("\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1", "\xce\xb5\xce\x9b\xce\x9b\xce\x86\xce\x94\xce\x91"));  // Ελλάδα / εΛΛΆΔΑ
     EXPECT_TRUE(samePathNoCase("\xd0\xa4\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc", "\xd1\x84\xd0\x98\xd0\x9b\xd0\xac\xd0\x9c"));
     EXPECT_FALSE(samePathNoCase("\xc3\xa9", "e"));
     EXPECT_FALSE(samePathNoCase("\xe6\x97\xa5", "\xe6\x97\xa6"));
