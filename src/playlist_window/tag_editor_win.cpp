@@ -212,7 +212,9 @@ void startTagEdit(int row, int column) {
     if (!h || (!isTagColumn(column) && column != kColumnLength)) return;
     TrackRecord* clicked = h->recordAt(h->list, row);
     if (!clicked) return;
-    if (checkFileAccess(clicked) != kAccessReadWrite) {
+    // A file of a type whose tags are read only (WAV) is refused as a read-only file is.
+    auto writable = [](const TrackRecord* r) { return checkFileAccess(r) == kAccessReadWrite && !tagsReadOnly(r); };
+    if (!writable(clicked)) {
         contextMenuUi().messageBox(nullptr, kCannotUpdateText, kCannotUpdateCaption, MB_OK | MB_ICONERROR);
         return;
     }
@@ -226,7 +228,7 @@ void startTagEdit(int row, int column) {
         if (!record->tagDirty) readTrackTags(record);
         if (r == row) continue;
         ++others;
-        if (column == kColumnTitle || checkFileAccess(record) != kAccessReadWrite) h->deselect(h->list, r);
+        if (column == kColumnTitle || !writable(record)) h->deselect(h->list, r);
     }
     if (column == kColumnTrackNum && others > 0) {
         std::vector<TrackRecord*> records = selectedRecords();

@@ -1,5 +1,7 @@
-// ID3v2 at the start of a file: the text frames of v2.3 and v2.4 tags are read in every
-// encoding; the writer makes a v2.4 tag that carries every frame it does not write itself.
+// ID3v2 at the start of a file: the text frames of v2.2, v2.3 and v2.4 tags are read in
+// every encoding, and the comment from TENC or else the first comment frame with an empty
+// description; the writer makes a v2.4 tag that carries every frame it does not write
+// itself, and puts the comment back where it was read from. v2.2 tags are never written.
 // Portable (no windows.h).
 #pragma once
 
@@ -21,7 +23,7 @@ void writeSynchsafe(uint8_t* p, uint32_t value);
 // one of its names; -1 for anything else, a number past the list included.
 int id3v2Genre(const char* text, int n);
 
-// Fills the record from the file's ID3v2.3/2.4 tag; 1 when the whole frame list was read
+// Fills the record from the file's ID3v2.2/2.3/2.4 tag; 1 when the whole frame list was read
 // (tagSource becomes 3), 0 when there is none or it is inconsistent.
 int readId3v2(TagFile& file, TrackRecord* record);
 

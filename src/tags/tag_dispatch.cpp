@@ -14,6 +14,7 @@
 #include "tags/id3v2.h"
 #include "tags/ogg_comments.h"
 #include "tags/track_length.h"
+#include "tags/wav_tags.h"
 
 namespace quorbel {
 
@@ -34,6 +35,7 @@ void readTrackTags(TrackRecord* r, TagFileSystem& files) {
     if (settings().SuportID3v2) readId3v2(file, r);
     if (r->tagSource == kTagsUnread) readId3v1(file, r);
     if (ogg) readOggComments(r, file);
+    if (sameNoCase(fileExtension(r->path), ".wav")) readWavTags(file, r, settings().SuportID3v2 != 0);
     blocks.reset();
     opened.reset();
     refreshTrackRow(r);
@@ -72,6 +74,10 @@ int workOutTrackLength(TrackRecord* r, TagFileSystem& files) {
 bool tagsWritable(const TrackRecord* r) {
     const char* ext = fileExtension(r->path);
     return sameNoCase(ext, ".mp3") || (sameNoCase(ext, ".ogg") && settings().PreferNativeOGGtags);
+}
+
+bool tagsReadOnly(const TrackRecord* r) {
+    return sameNoCase(fileExtension(r->path), ".wav");
 }
 
 int writeMp3Tags(TagFileSystem& files, const char* path, TagFilePtr& file, const TrackRecord* r,

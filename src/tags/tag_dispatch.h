@@ -20,6 +20,9 @@ int workOutTrackLength(TrackRecord* record, TagFileSystem& files = defaultTagFil
 // Whether writeTrackTags writes this record's type at all: ".mp3", and ".ogg" while
 // PreferNativeOGGtags is on. Others stay dirty without a write ever being tried.
 bool tagsWritable(const TrackRecord* record);
+// Whether the file's tags are read but never written (WAV): the editor refuses it as it
+// refuses a read-only file.
+bool tagsReadOnly(const TrackRecord* record);
 // Writes a dirty record's tags back to its ".mp3" (or ".ogg") file. tagDirty is cleared,
 // and 1 returned, only when the file holds the new tags; otherwise the file is as it was.
 int writeTrackTags(TrackRecord* record, TagFileSystem& files = defaultTagFiles());

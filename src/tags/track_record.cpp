@@ -201,7 +201,9 @@ void keepText(TrackRecord* r, int field, const std::string& utf8) {
     r->kept->utf8[field] = copy;
 }
 
+// A text that does not start with a digit ("-", "x/y") names no track, not track 0.
 uint8_t leadingTrackNumber(const char* text, size_t n) {
+    if (n == 0 || text[0] < '0' || text[0] > '9') return kNoTrackNumber;
     uint64_t v = 0;
     for (size_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
         v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(text[i] - '0'), 0xFFFFFFFFu);

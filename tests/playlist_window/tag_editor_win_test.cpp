@@ -51,7 +51,8 @@ struct EditorRig : PlaylistRig {
     HWND window = nullptr;
     TagEditorHost host{};
 
-    explicit EditorRig(int rows) {
+    // The last row's file has the extension given.
+    explicit EditorRig(int rows, const char* lastExtension = ".mp3") {
         quietSettings();
         Boxes::shown.clear();
         setContextMenuUi(&kBoxUi);
@@ -61,7 +62,7 @@ struct EditorRig : PlaylistRig {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         for (int i = 0; i < rows; ++i) {
-            std::string name = std::string(1, static_cast<char>('a' + i)) + ".mp3";
+            std::string name = std::string(1, static_cast<char>('a' + i)) + (i == rows - 1 ? lastExtension : ".mp3");
             Bytes bytes = audio(4000);
             std::ofstream((folder / name), std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes.data()),
@@ -383,6 +384,27 @@ TEST(TagEditor, ReadOnlyFilesAreRefusedOrDropOut) {
     EXPECT_EQ(rig.row(1)->artist, nullptr);
     EXPECT_STREQ(rig.onDisk(2)->artist, "Band");
     SetFileAttributesA(rig.row(1)->path, FILE_ATTRIBUTE_NORMAL);
+}
+
+// WAV tags are read only: the editor refuses such a file as it does a read-only one.
+TEST(TagEditor, FilesWhoseTagsAreReadOnlyAreRefusedOrDropOut) {
+    EditorRig rig(3, ".wav");
+    rig.select({2});
+    Boxes::shown.clear();
+    startTagEdit(2, kColumnArtist);
+    EXPECT_FALSE(tagEditorOpen());
+    ASSERT_EQ(Boxes::shown.size(), 1u);
+    EXPECT_EQ(Boxes::shown[0].substr(0, Boxes::shown[0].find('|')), "Cannot update tag");
+    rig.select({0, 1, 2});
+    Boxes::shown.clear();
+    startTagEdit(0, kColumnArtist);
+    EXPECT_EQ(rig.selected, (std::vector<bool>{true, true, false}));
+    EditorRig::type("Band");
+    commitTagEdit();
+    EXPECT_TRUE(Boxes::shown.empty());
+    EXPECT_EQ(rig.row(2)->artist, nullptr);
+    EXPECT_EQ(rig.bytes(2), audio(4000));
+    EXPECT_STREQ(rig.onDisk(1)->artist, "Band");
 }
 
 TEST(TagEditor, AFailedWriteIsReportedOnceAndRetriedAtTheNextCommit) {

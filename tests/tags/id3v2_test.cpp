@@ -238,6 +238,130 @@ TEST(Id3v2, ExtendedHeadersOfBothVersions) {
     EXPECT_STREQ(readBytes(v4).record->title, "Four");
 }
 
+// One old tagger sets the flag and writes no extended header (mutagen reads such tags too).
+TEST(Id3v2, ExtendedHeaderFlagWithoutAHeader) {
+    struct Row {
+        const char* what;
+        Bytes file;
+        int result;
+        const char* title;
+    } rows[] = {
+        {"v2.3, frames right after the header", tag(3, textFrame(3, "TIT2", "No Header"), 10, 0x40), 1,
+         "No Header"},
+        {"v2.4, frames right after the header", tag(4, textFrame(4, "TIT2", "Four"), 10, 0x40), 1, "Four"},
+        {"v2.3, a size larger than the tag, and no frame", tag(3, bigEndian(4000) + Bytes(20, 0), 0, 0x40), 0,
+         nullptr},
+        {"v2.4, a size larger than the tag, and no frame", tag(4, synchsafe(4000) + Bytes(20, 0), 0, 0x40), 0,
+         nullptr},
+        // A size v2.3 does not have, within the tag, with no frame at its start: skipped as before.
+        {"v2.3, an odd size within the tag", tag(3, bigEndian(8) + Bytes(8, 0) + textFrame(3, "TIT2", "Eight"), 10, 0x40),
+         1, "Eight"},
+    };
+    for (const Row& row : rows) {
+        Read got = readBytes(row.file + audio(100));
+        EXPECT_EQ(got.result, row.result) << row.what;
+        EXPECT_EQ(text(got.record->title), text(row.title)) << row.what;
+    }
+}
+
+// A v2.2 frame: three-character id, 24-bit size, no flags.
+Bytes frame22(const std::string& id, const Bytes& body) {
+    return bytesOf(id) + Bytes{uint8_t(body.size() >> 16), uint8_t(body.size() >> 8), uint8_t(body.size())} + body;
+}
+Bytes text22(const std::string& id, const std::string& text, uint8_t encoding = 0) {
+    return frame22(id, Bytes{encoding} + bytesOf(text));
+}
+
+TEST(Id3v2, Version22FramesReadIntoTheSameFields) {
+    Bytes frames = text22("TT2", "Title") + text22("TP1", "Artist") + text22("TAL", "Album") +
+                   text22("TYE", "1999") + text22("TCO", "(17)") + text22("TRK", "3/12") +
+                   text22("TLE", "245000") + frame22("PIC", Bytes(300, 0xFF)) +
+                   frame22("COM", Bytes{0} + bytesOf("eng") + Bytes{0} + bytesOf("Two comment")) +
+                   text22("TIT", "a v2.3 id is no v2.2 frame");
+    Read got = readBytes(tag(2, frames, 100) + audio(100));
+    ASSERT_EQ(got.result, 1);
+    TrackRecord* r = got.record.get();
+    EXPECT_EQ(r->tagSource, kTagsFromId3v2);
+    EXPECT_STREQ(r->title, "Title");
+    EXPECT_STREQ(r->artist, "Artist");
+    EXPECT_STREQ(r->album, "Album");
+    EXPECT_STREQ(r->year, "1999");
+    EXPECT_EQ(r->genre, 17);
+    EXPECT_STREQ(r->trackText, "3/12");
+    EXPECT_EQ(r->trackNumber, 3);
+    EXPECT_EQ(r->trackLength, 245u);
+    EXPECT_STREQ(r->comment, "Two comment");
+    // TEN is the encoder frame, TENC's v2.2 name: it wins over a comment, as TENC does.
+    EXPECT_STREQ(readBytes(tag(2, frames + text22("TEN", "Encoder"))).record->comment, "Encoder");
+    // Whole-tag unsynchronisation, as in v2.3.
+    Bytes unsynced = text22("TT2", "\xff\xe0Sync");
+    unsynced.insert(unsynced.begin() + 8, 0);
+    Read sync = readBytes(tag(2, unsynced, 0, 0x80));
+    EXPECT_STREQ(sync.record->title, "\xff\xe0Sync");
+    // v2.2 frame names mean nothing in v2.3 and the other way round.
+    EXPECT_EQ(readBytes(tag(3, text22("TT2", "x"), 10)).record->title, nullptr);
+    EXPECT_EQ(readBytes(tag(2, textFrame(3, "TIT2", "x"), 10)).record->title, nullptr);
+}
+
+// TENC when it has a text; else the first comment frame with an empty description, in any
+// language and encoding; else nothing.
+TEST(Id3v2, TheCommentComesFromTencOrTheCommentFrame) {
+    auto comm = [](int v, const std::string& lang, const Bytes& descAndText, uint8_t encoding = 0) {
+        return frame(v, "COMM", Bytes{encoding} + bytesOf(lang) + descAndText);
+    };
+    auto plain = [](const std::string& desc, const std::string& text) {
+        return bytesOf(desc) + Bytes{0} + bytesOf(text);
+    };
+    Bytes utf16 = {0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'W', 0, 'i', 0, 'd', 0, 'e', 0};
+    Bytes utf16be = {0, 0, 0, 'B', 0, 'E'};
+    struct Row {
+        const char* what;
+        Bytes frames;
+        const char* comment;
+        int version = 4;
+    } rows[] = {
+        {"TENC alone", textFrame(4, "TENC", "Encoder"), "Encoder"},
+        {"a comment frame alone", comm(4, "eng", plain("", "Commented")), "Commented"},
+        {"in another language", comm(3, "deu", plain("", "Kommentar")), "Kommentar", 3},
+        {"a description: not the comment", comm(4, "eng", plain("desc", "Described")), nullptr},
+        {"the first with an empty description",
+         comm(4, "eng", plain("desc", "Described")) + comm(4, "fra", plain("", "First")) +
+             comm(4, "eng", plain("", "Second")),
+         "First"},
+        {"TENC before a comment frame", textFrame(4, "TENC", "Encoder") + comm(4, "eng", plain("", "C")),
+         "Encoder"},
+        {"TENC after a comment frame", comm(4, "eng", plain("", "C")) + textFrame(4, "TENC", "Encoder"),
+         "Encoder"},
+        {"an empty TENC", textFrame(4, "TENC", "") + comm(4, "eng", plain("", "Shown")), "Shown"},
+        {"an empty TENC after", comm(4, "eng", plain("", "Shown")) + textFrame(4, "TENC", ""), "Shown"},
+        {"an empty TENC alone", textFrame(4, "TENC", ""), ""},
+        {"UTF-16 with byte order marks", comm(4, "eng", utf16, 1), "Wide"},
+        {"UTF-16BE", comm(4, "eng", utf16be, 2), "BE"},
+        {"UTF-8", comm(4, "eng", plain("", "Eight"), 3), "Eight"},
+        {"v2.3", comm(3, "eng", plain("", "Three")) + textFrame(3, "TENC", ""), "Three", 3},
+        {"cut inside its language", frame(4, "COMM", Bytes{0, 'e', 'n'}), nullptr},
+        {"no terminator after the description", frame(4, "COMM", Bytes{0} + bytesOf("engdesc")), nullptr},
+        {"an unknown encoding", comm(4, "eng", plain("", "X"), 7), nullptr},
+    };
+    for (const Row& row : rows) {
+        Read got = readBytes(tag(row.version, row.frames, 20));
+        ASSERT_EQ(got.result, 1) << row.what;
+        EXPECT_EQ(text(got.record->comment), text(row.comment)) << row.what;
+    }
+}
+
+TEST(Id3v2, TrackTextsWithoutDigitsNameNoTrack) {
+    struct Row {
+        const char* text;
+        uint8_t number;
+    } rows[] = {{"\xc4", kNoTrackNumber}, {"-", kNoTrackNumber}, {"x/y", kNoTrackNumber}, {"", kNoTrackNumber},
+                {" 5", kNoTrackNumber},   {"0", 0},              {"07/12", 7},          {"5x", 5}};
+    for (const Row& row : rows) {
+        Read got = readBytes(tag(3, textFrame(3, "TRCK", row.text), 10));
+        EXPECT_EQ(got.record->trackNumber, row.number) << row.text;
+    }
+}
+
 TEST(Id3v2, WholeTagUnsynchronisationOfV23) {
     // Only FF 00 is a stuffed pair: FF before other bytes (FF D8 opens every embedded JPEG,
     // "\xff" is a title's "ÿ") stays as it is.
@@ -275,7 +399,7 @@ TEST(Id3v2, GivesUpSoThatId3v1IsTried) {
         const char* what;
         Bytes file;
     } rows[] = {
-        {"version 2", Bytes{'I', 'D', '3', 2, 0, 0} + synchsafe(20) + Bytes(20, 0)},
+        {"version 2 with its compression flag", tag(2, Bytes{'T', 'T', '2', 0, 0, 2, 0, 'T'}, 0, 0x40)},
         {"version 5", tag(5, title)},
         {"frame longer than the tag", tag(4, oversized, 20)},
         {"frame header reaching past the tag",

@@ -87,7 +87,23 @@ TEST(TagFixtures, ReadLikeMutagen) {
         {"v24-utf16be", nullptr},
         {"v24-plain-sizes", nullptr},
         {"plain", nullptr},
-        {"v22", "<none>"},
+        {"v22", nullptr},
+        {"v22-full", nullptr},
+        {"v22-unsync", nullptr},
+        {"v22-compressed", nullptr},
+        {"v23-extended-flag-only", nullptr},
+        {"v24-extended-flag-only", nullptr},
+        {"eyed3-comment", nullptr},
+        {"ffmpeg-comment", nullptr},
+        {"mutagen-comm-deu", nullptr},
+        {"mutagen-comm-v24", nullptr},
+        {"mutagen-comm-empty-tenc", nullptr},
+        {"mutagen-comm-and-tenc", nullptr},
+        {"mutagen-trck-letter", nullptr},
+        {"mutagen-trck-dash", nullptr},
+        {"mutagen-trck-xy", nullptr},
+        {"mutagen-trck-zero", nullptr},
+        {"mutagen-trck-padded", nullptr},
     };
     for (const Row& row : rows) {
         auto e = expectations(row.name);
@@ -96,14 +112,16 @@ TEST(TagFixtures, ReadLikeMutagen) {
         readTrackTags(r.get());
         int version = std::atoi(value(e, "version").c_str());
         SCOPED_TRACE(row.name);
-        if (version == 3 || version == 4) {
+        if (version >= 2 && version <= 4) {
             EXPECT_EQ(r->tagSource, kTagsFromId3v2);
             EXPECT_EQ(text(r->title), row.titleOverride ? row.titleOverride : value(e, "TIT2"));
             EXPECT_EQ(text(r->artist), value(e, "TPE1"));
             EXPECT_EQ(text(r->album), value(e, "TALB"));
-            EXPECT_EQ(text(r->year), value(e, version == 3 ? "TYER" : "TDRC"));
-            EXPECT_EQ(text(r->comment), value(e, "TENC"));
+            EXPECT_EQ(text(r->year), value(e, version == 4 ? "TDRC" : "TYER"));
+            EXPECT_EQ(text(r->comment), value(e, "comment"));
             EXPECT_EQ(text(r->trackText), value(e, "TRCK"));
+            std::string track = value(e, "track");
+            EXPECT_EQ(r->trackNumber, track == "<none>" || track == "none" ? kNoTrackNumber : std::atoi(track.c_str()));
             std::string genre = value(e, "genre");
             int g = findGenre(genre.c_str(), static_cast<int>(genre.size()));
             EXPECT_EQ(r->genre, g < 0 || row.noGenre ? kNoGenre : g);

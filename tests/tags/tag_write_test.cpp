@@ -157,6 +157,51 @@ TEST(TagWrite, CarriesEveryOtherFrame) {
     }
 }
 
+// The comment goes back to the frame it was read from: TENC when that has a text, else the
+// first comment frame with an empty description, keeping its language; a file without
+// either gets TENC, which this program has always written.
+TEST(TagWrite, TheCommentGoesBackWhereItWasRead) {
+    auto comm = [](int v, const std::string& lang, const std::string& desc, const std::string& text) {
+        return frame(v, "COMM", Bytes{0} + bytesOf(lang) + bytesOf(desc) + Bytes{0} + bytesOf(text));
+    };
+    auto commBody = [](const std::string& lang, const std::string& text) {
+        return Bytes{0} + bytesOf(lang) + Bytes{0} + bytesOf(text);
+    };
+    Bytes described = Bytes{0} + bytesOf("engnote") + Bytes{0} + bytesOf("described");
+    struct Row {
+        const char* what;
+        Bytes oldTag;
+        Frames expected;
+    } rows[] = {
+        {"a comment frame in German, after a described one",
+         tag(3, comm(3, "eng", "note", "described") + comm(3, "deu", "", "Alt") + textFrame(3, "TIT2", "T"), 20),
+         {{"COMM", commBody("deu", "Edited")}, {"COMM", described}, {"TIT2", Bytes{0} + bytesOf("T")}}},
+        {"v2.4, the second of two with an empty description stays",
+         tag(4, comm(4, "XXX", "", "First") + comm(4, "eng", "", "Second"), 20),
+         {{"COMM", commBody("XXX", "Edited")}, {"COMM", commBody("eng", "Second")}}},
+        {"an empty TENC stays empty",
+         tag(4, textFrame(4, "TENC", "") + comm(4, "fra", "", "Ancien"), 20),
+         {{"COMM", commBody("fra", "Edited")}, {"TENC", Bytes{0}}}},
+        {"TENC with a text wins; the comment frame is kept as it was",
+         tag(4, comm(4, "eng", "", "Other") + textFrame(4, "TENC", "Enc"), 20),
+         {{"TENC", Bytes{0} + bytesOf("Edited")}, {"COMM", commBody("eng", "Other")}}},
+        {"no comment at all", tag(4, textFrame(4, "TIT2", "T"), 20),
+         {{"TENC", Bytes{0} + bytesOf("Edited")}, {"TIT2", Bytes{0} + bytesOf("T")}}},
+        {"no tag", {}, {{"TENC", Bytes{0} + bytesOf("Edited")}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Scene s(row.oldTag);
+        TrackPtr fresh = newTrack("song.mp3");
+        setComment(fresh.get(), "Edited");
+        ASSERT_EQ(writeTrackTags(fresh.get(), s.fs), 1);
+        EXPECT_EQ(framesOf(s.file()), row.expected);
+        TrackPtr back = newTrack("song.mp3");
+        readTrackTags(back.get(), s.fs);
+        EXPECT_STREQ(back->comment, "Edited");
+    }
+}
+
 class TagWriteText : public ::testing::Test {
   protected:
     void SetUp() override { setRecordCodePage(&kWindows1252); }

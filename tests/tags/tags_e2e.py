@@ -180,8 +180,49 @@ class TagsTest(q.unittest.TestCase):
         self.assertEqual(now[:-128], data[:-128])
         self.assertEqual(str(ParseID3v1(now[-128:])["TIT2"]), "Only v1")
 
+    def test_the_comment_other_programs_show_is_read_and_written_back(self):
+        # (file, the comment frame's language, the comment mutagen and eyeD3 show)
+        for name, lang, comment in [("eyed3-comment.mp3", "eng", "Eyed comment"),
+                                    ("mutagen-comm-deu.mp3", "deu", "Deutscher Kommentar"),
+                                    ("mutagen-comm-v24.mp3", "XXX", "UTF-8 comment"),
+                                    ("mutagen-comm-empty-tenc.mp3", "eng", "the comment shown")]:
+            with self.subTest(name):
+                path = self.work(name)
+                before = ID3(path, load_v1=False)
+                self.assertEqual(str(before["COMM::" + lang]), comment)
+                _, out = tagtool("read", q.winpath(path))
+                self.assertEqual(out["comment"], comment, out)
+                audio = audio_hash(path)
+                rc, out = tagtool("write", q.winpath(path), "comment=Edited here")
+                self.assertEqual((rc, out.get("written")), (0, "1"), out)
+                self.assertEqual(audio, audio_hash(path))
+                t = ID3(path, load_v1=False)
+                self.assertEqual(str(t["COMM::" + lang]), "Edited here")
+                self.assertEqual(str(t.get("TENC", "")), str(before.get("TENC", "")), "TENC changed")
+                # The other comment frames are kept as they were.
+                others = lambda tags: sorted((c.HashKey, str(c)) for c in tags.getall("COMM")
+                                             if c.HashKey != "COMM::" + lang)
+                self.assertEqual(others(t), others(before))
+                e = eyed3.load(path).tag
+                self.assertEqual(e.comments.get("", lang.encode()).text, "Edited here")
+                _, out = tagtool("read", q.winpath(path))
+                self.assertEqual(out["comment"], "Edited here", out)
+
+    def test_version_22_is_read_like_mutagen_and_never_written(self):
+        path = self.work("v22-full.mp3")
+        t = ID3(path, translate=False)
+        self.assertEqual(t.version[:2], (2, 2))
+        _, out = tagtool("read", q.winpath(path))
+        self.assertEqual((out["title"], out["artist"], out["album"], out["year"], out["comment"], out["tagSource"]),
+                         (str(t["TIT2"]), str(t["TPE1"]), str(t["TALB"]), str(t["TYER"]),
+                          str(t["COMM::eng"]), "3"), out)
+        before = read(path)
+        _, out = tagtool("write", q.winpath(path), "title=X")
+        self.assertEqual((out.get("written"), out.get("dirty")), ("0", "1"))
+        self.assertEqual(read(path), before)
+
     def test_damaged_and_foreign_tags_are_left_alone(self):
-        for name in ["v22.mp3", "v23-unsync.mp3"]:
+        for name in ["v22.mp3", "v22-full.mp3", "v23-unsync.mp3"]:
             with self.subTest(name):
                 path = self.work(name)
                 before = read(path)
