@@ -9,7 +9,7 @@
 
 #include "decoders/id3v2_header.h"
 #include "tags/id3v2.h"
-#include "tags/text_codepage.h"
+#include "base/text_codepage.h"
 
 namespace quorbel {
 
@@ -67,7 +67,7 @@ void applyInfo(TrackRecord* r, const InfoField& f, const uint8_t* data, size_t n
     // Not UTF-8: code page bytes, as the older writers stored them.
     if (!utf8ToUtf16(text, n, wide)) {
         wide.clear();
-        recordCodePage().toUtf16(text, n, wide);
+        legacyCodePage().toUtf16(text, n, wide);
     }
     if (f.field >= 0) {
         setFileText(r, f.field, wide.data(), wide.size());

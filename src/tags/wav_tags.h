@@ -9,7 +9,7 @@
 namespace quorbel {
 
 // withId3v2 reads the id3 chunk too. INFO texts are UTF-8 when they are valid UTF-8 and
-// otherwise in the code page the record's texts come in from old files.
+// otherwise in the locale's legacy code page, as older writers stored them.
 void readWavTags(TagFile& file, TrackRecord* record, bool withId3v2);
 
 }  // namespace quorbel

@@ -10,7 +10,7 @@
 #include "fake_files.h"
 #include "ogg_test_util.h"
 #include "tags/tag_dispatch.h"
-#include "tags/text_codepage.h"
+#include "base/text_codepage.h"
 
 namespace quorbel::test {
 namespace {
