@@ -1,6 +1,8 @@
 // Any received hand-off block: the split stays inside the block and every text it gives
 // ends at a zero byte there; both command-line passes then take the texts without harm,
-// and building a block from them splits back into the same texts.
+// and building a block from them splits back into the same texts. The sender's texts come
+// from a Windows command line, which carries at most 32 767 characters: from such texts
+// the sender's absolute arguments stay within that too (argv[0] passes through whole).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,8 @@
 using namespace quorbel;
 
 namespace {
+
+constexpr size_t kCommandLineChars = 32767;
 
 int somePath(void*, const char* path) { return static_cast<int>(std::strlen(path) % 3); }
 int someExtension(void*, const char* path) { return std::strlen(path) % 2 == 0; }
@@ -51,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings() = Settings{};
     applyOptions(n, texts, nullptr);
     addFileArguments(n, texts);
+    size_t chars = 0;
+    for (int i = 0; i < n; ++i) chars += std::strlen(texts[i]) + 1;
+    if (chars > kCommandLineChars) return 0;  // more than any command line the sender had
     for (const std::string& a : absoluteArguments(n, texts))
-        if (a.size() > 65536) std::abort();
+        if (a.size() > kCommandLineChars) std::abort();
     return 0;
 }
