@@ -610,6 +610,9 @@ int readOggQuick(TagFile& source, OggQuickInfo& out) {
     Page last;
     if (!lastPage(file, base, last)) return 0;
     if (last.version != 0 || last.serial != walk.serial || last.granule < firstGranule) return 0;
+    // vorbisfile syncs forwards through the pages this walk read: a last page that starts
+    // inside them (a spliced or damaged file) is one vorbisfile never sees.
+    if (last.offset < walk.next && last.offset != page.offset) return 0;
     double total = 0.0 + static_cast<double>(last.granule - startOffset) / static_cast<double>(id.rate);
     out.seconds = total >= 0 && total < 4294967295.0 ? static_cast<int64_t>(total) : -1;
     return 1;

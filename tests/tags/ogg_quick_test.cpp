@@ -107,6 +107,31 @@ TEST(OggQuick, EveryOggFixtureReadsAsVorbisfileReadsIt) {
 
 constexpr uint8_t kBookSync[3] = {'B', 'C', 'V'};
 
+void setSequence(Bytes& b, const RawPage& p, uint32_t sequence) {
+    for (int i = 0; i < 4; ++i) b[p.offset + 18 + size_t(i)] = uint8_t(sequence >> (8 * i));
+    refreshCrc(b, p.offset, p.length);
+}
+
+// Pages i and i + 1 as one page (the second's granule position), the later pages renumbered.
+Bytes mergedPages(const Bytes& b, size_t i) {
+    auto pages = rawPages(b);
+    const RawPage &a = pages[i], &c = pages[i + 1];
+    size_t na = b[a.offset + 26], nc = b[c.offset + 26];
+    Bytes head(b.begin() + ptrdiff_t(a.offset), b.begin() + ptrdiff_t(a.offset + 26));
+    std::copy_n(b.begin() + ptrdiff_t(c.offset + 6), 8, head.begin() + 6);
+    Bytes page = head + Bytes{uint8_t(na + nc)} +
+                 Bytes(b.begin() + ptrdiff_t(a.offset + 27), b.begin() + ptrdiff_t(a.offset + 27 + na)) +
+                 Bytes(b.begin() + ptrdiff_t(c.offset + 27), b.begin() + ptrdiff_t(c.offset + 27 + nc)) +
+                 Bytes(b.begin() + ptrdiff_t(a.offset + 27 + na), b.begin() + ptrdiff_t(a.offset + a.length)) +
+                 Bytes(b.begin() + ptrdiff_t(c.offset + 27 + nc), b.begin() + ptrdiff_t(c.offset + c.length));
+    refreshCrc(page, 0, page.size());
+    Bytes out = Bytes(b.begin(), b.begin() + ptrdiff_t(a.offset)) + page +
+                Bytes(b.begin() + ptrdiff_t(c.offset + c.length), b.end());
+    auto after = rawPages(out);
+    for (size_t k = i + 1; k < after.size(); ++k) setSequence(out, after[k], uint32_t(le32At(out, after[k].offset + 18) - 1));
+    return out;
+}
+
 TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
     Bytes tagged = fixtureBytes("ogg", "tagged-200s.ogg");
     Bytes plain = fixtureBytes("ogg", "plain.ogg");
@@ -148,6 +173,26 @@ TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
     refreshCrc(outer, 0, outer.size());
     Bytes nested = Bytes(tagged.begin(), tagged.begin() + ptrdiff_t(last.offset)) + outer;
     Bytes junk = Bytes(300, 'j') + tagged;
+    // The first audio packets in the setup header's page, as some encoders lay them out.
+    Bytes audioInSetup = mergedPages(tagged, audio - 1);
+    ASSERT_EQ(rawPages(audioInSetup).size(), pages.size() - 1);
+    // An empty end-of-stream page of 27 bytes after the last, with a later granule position.
+    int64_t endGranule = 0;
+    std::memcpy(&endGranule, tagged.data() + last.offset + 6, 8);
+    Bytes emptyEnd(tagged.begin() + ptrdiff_t(last.offset), tagged.begin() + ptrdiff_t(last.offset + 27));
+    emptyEnd[5] = 0x04;
+    emptyEnd[26] = 0;
+    for (int i = 0; i < 4; ++i) emptyEnd[18 + size_t(i)] = uint8_t((le32At(tagged, last.offset + 18) + 1) >> (8 * i));
+    RawPage emptyPage{0, 27};
+    uint32_t rate = le32At(tagged, 28 + 12);  // in the identification header
+    setGranule(emptyEnd, emptyPage, endGranule + 5 * int64_t{rate});
+    Bytes withEmptyEnd = tagged;
+    withEmptyEnd[last.offset + 5] &= uint8_t(~0x04);
+    refreshCrc(withEmptyEnd, last.offset, last.length);
+    withEmptyEnd = withEmptyEnd + emptyEnd;
+    // Every page after the first one number further on: a gap vorbisfile reads across.
+    Bytes renumbered = tagged;
+    for (size_t k = 1; k < pages.size(); ++k) setSequence(renumbered, pages[k], uint32_t(le32At(tagged, pages[k].offset + 18) + 1));
 
     struct Row {
         const char* what;
@@ -171,6 +216,12 @@ TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
         {"an ID3v1 tag behind the last page", v1, true},
         {"a valid page hidden in the last page's body", nested, false},
         {"bytes before the first page", junk, false},
+        {"the first audio packets in the setup header's page", audioInSetup, false},
+        {"an empty end-of-stream page with a later granule position", withEmptyEnd, true},
+        {"pages renumbered by one after the first", renumbered, false},
+        // A fuzz find: a spliced file whose last page starts inside a page read from the start.
+        {"a last page inside the pages read from the start", fixtureBytes("damaged", "ogg-quick-vs-vorbisfile.ogg"),
+         false},
         {"not an Ogg file", Bytes(5000, 'x'), false},
         {"nothing", Bytes{}, false},
     };
@@ -183,6 +234,7 @@ TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
     }
     EXPECT_EQ(readBoth(huge).quickSeconds, -1) << "unknown, not a wrapped length";
     EXPECT_LT(readBoth(late).quickSeconds, readBoth(tagged).quickSeconds);
+    EXPECT_EQ(readBoth(withEmptyEnd).quickSeconds, readBoth(tagged).quickSeconds + 5) << "the later granule";
 }
 
 // The page checksum bit by bit, as the format defines it.
