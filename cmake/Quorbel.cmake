@@ -10,6 +10,8 @@
 #     A libFuzzer target (native clang build) with a short smoke run as a test.
 #   quorbel_script_test(name SCRIPT file [ARGS ...])
 #     An end-to-end test script (Python or shell) run in the Windows build.
+#   quorbel_utf8_process(target ...)
+#     The targets run as quorbel.exe does, under its manifest: the process code page is UTF-8.
 include_guard(GLOBAL)
 
 set(QUORBEL_WARNINGS -Wall -Wextra -Wshadow -Wcast-qual -Wundef)
@@ -82,6 +84,14 @@ function(quorbel_fuzz name)
   add_test(NAME ${name} COMMAND ${name} -max_total_time=${QUORBEL_FUZZ_SECONDS} -timeout=10
     -rss_limit_mb=1024 "${corpus}" "${seeds}")
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+endfunction()
+
+function(quorbel_utf8_process)
+  if(WIN32)
+    foreach(t ${ARGN})
+      target_sources(${t} PRIVATE $<TARGET_OBJECTS:q_manifest>)
+    endforeach()
+  endif()
 endfunction()
 
 function(quorbel_script_test name)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/settings.h"
+#include "base/text_codepage.h"
 #include "base/text.h"
 #include "base/url.h"
 
@@ -108,7 +109,7 @@ bool canAdd(const CommandLineHost& host, const std::string& path, int kind) {
     if (kind == kPathFolder) return true;
     if (kind != kPathFile) return false;
     const char* extension = fileExtension(path.c_str());
-    if (sameNoCase(extension, ".m3u") || sameNoCase(extension, ".pls")) return true;
+    if (sameNoCase(extension, ".m3u") || sameNoCase(extension, ".m3u8") || sameNoCase(extension, ".pls")) return true;
     return host.takesExtension(host.context, path.c_str()) != 0;
 }
 
@@ -183,12 +184,12 @@ int applyOptions(int count, const char* const* args, void* runningWindow) {
 }
 
 std::string cleanFileArgument(const char* arg, const char* programFolder) {
-    if (!arg || std::strlen(arg) >= static_cast<size_t>(kArgumentChars)) return {};
+    if (!arg || pathChars(arg) >= static_cast<size_t>(kArgumentChars)) return {};
     std::string text = unquoted(arg);
     if (text.empty()) return {};
     if (isUrlArgument(text.c_str())) return text;
     if (!hasRoot(text)) text = std::string(programFolder ? programFolder : "") + text;
-    if (text.size() >= static_cast<size_t>(kPathChars)) return {};
+    if (pathChars(text.data(), text.size()) >= static_cast<size_t>(kPathChars)) return {};
     return text;
 }
 

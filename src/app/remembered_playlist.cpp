@@ -47,6 +47,8 @@ int loadRememberedPlaylist(Playlist* pl, const char* path, TagFileSystem& files,
     if (got <= 0) return got < 0 ? kRememberedUnreadable : kRememberedMissing;
     LoadContext context{pl, path, pathRootLength(path), directoryLength(path)};
     pl->view->beginUpdate(pl->view->view);
+    // Written in UTF-8, or by an earlier version in the legacy code page: either comes back whole.
+    bytes = playlistTextInRecord(bytes);
     parseM3u(bytes.data(), bytes.size(), addLine, &context);
     // Without a worker every track is in the list already, so shuffle now.
     if (settings().Shuffle && !pl->worker->queueShuffle(pl->worker->worker)) reshuffle(pl, 1);

@@ -7,7 +7,11 @@
 #include <climits>
 #include <cstdio>
 
+#include <string>
+
 #include "base/settings_values.h"
+#include "base/text_codepage.h"
+#include "base/win_handle.h"
 #include "app/skin_list.h"
 
 namespace quorbel {
@@ -43,8 +47,10 @@ public:
         return parseSettingInt(text, fallback);
     }
 
+    // A value cut to the buffer ends between characters.
     void readText(const char* section, const char* key, const char* fallback, char* out, int outSize) const {
-        GetPrivateProfileStringA(section, key, fallback, out, static_cast<DWORD>(outSize), path_);
+        DWORD n = GetPrivateProfileStringA(section, key, fallback, out, static_cast<DWORD>(outSize), path_);
+        if (recordIsUtf8() && n > 0) out[utf8WithoutCutEnd(out, n)] = '\0';
     }
 
     void writeInt(const char* section, const char* key, int value) const {
@@ -126,7 +132,7 @@ void loadMisc(const ProfileFile& ini, Settings& s) {
     // The skin list is bounded by this number; far outside the dialog's range it would
     // make load and save loop for ever.
     s.RememberSkins = clampRememberSkins(s.RememberSkins);
-    ini.readText(kMisc, "RememberLastSong", "", s.RememberLastSong, kPathChars);
+    ini.readText(kMisc, "RememberLastSong", "", s.RememberLastSong, kPathBytes);
     s.rememberLastPlayed = s.RememberLastSong[0] != '\0';
     char field[kQuickFindChars];
     ini.readText(kMisc, "QuickFindSearchTerm", quickFindFieldText(defaults.QuickFindSearchTerm), field, sizeof field);
@@ -138,10 +144,10 @@ void loadSkin(const ProfileFile& ini, Settings& s) {
     s.LastSkin = static_cast<unsigned short>(ini.readInt(kSkin, "LastSkin", defaults.LastSkin));
     s.UseDefault = ini.readInt(kSkin, "UseDefault", defaults.UseDefault);
     s.Useplaylistskin = ini.readInt(kSkin, "Useplaylistskin", defaults.Useplaylistskin);
-    ini.readText(kSkin, "PlaylistSkin", "", s.PlaylistSkin, kPathChars);
+    ini.readText(kSkin, "PlaylistSkin", "", s.PlaylistSkin, kPathBytes);
     for (int n = 1; n <= s.RememberSkins; ++n) {
-        char path[kPathChars];
-        ini.readText(kSkin, NumberedKey("SkinFile%d", n).text, "", path, kPathChars);
+        char path[kPathBytes];
+        ini.readText(kSkin, NumberedKey("SkinFile%d", n).text, "", path, kPathBytes);
         if (!path[0]) continue;
         addRememberedSkin(path);
         if (n == s.LastSkin) setCurrentSkinPath(path);
@@ -194,13 +200,50 @@ void saveMisc(const ProfileFile& ini, const Settings& s) {
     ini.writeText(kMisc, "RememberLastSong", s.rememberLastPlayed ? s.RememberLastSong : "");
 }
 
+// The profile functions read a file without a byte-order mark in the process code page;
+// in UTF-8 a legacy byte such as Windows-1252's "\xE9" would come back as U+FFFD. A file
+// an earlier version wrote in the legacy code page therefore has each line that is not
+// valid UTF-8 rewritten in UTF-8 first (through a new file that replaces it whole).
+void upgradeLegacyLines(const char* iniPath) {
+    constexpr DWORD kLimit = 4u << 20;
+    if (!recordIsUtf8()) return;
+    std::string bytes;
+    {
+        UniqueFile file(fileOrNull(CreateFileA(iniPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)));
+        if (!file) return;
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > kLimit) return;
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+            got != bytes.size())
+            return;
+    }
+    const bool unicode = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                                              (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+    if (unicode || isValidUtf8(bytes.data(), bytes.size())) return;
+    const std::string text = fromOutsideLines(bytes);
+    const std::string fresh = std::string(iniPath) + ".new";
+    bool written = false;
+    {
+        UniqueFile file(fileOrNull(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+        if (!file) return;
+        DWORD put = 0;
+        written = WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
+                  put == text.size() && FlushFileBuffers(file.get());
+    }
+    if (!written || !MoveFileExA(fresh.c_str(), iniPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        DeleteFileA(fresh.c_str());
+}
+
 }  // namespace
 
 void loadSettingsFrom(const char* iniPath, Settings* record) {
+    upgradeLegacyLines(iniPath);
     Settings s;
     const ProfileFile ini(iniPath);
     loadWindowPos(ini, s);
-    ini.readText(kLastDirectory, "Directory", "", s.Directory, kPathChars);
+    ini.readText(kLastDirectory, "Directory", "", s.Directory, kPathBytes);
     loadMisc(ini, s);
     loadSkin(ini, s);
     loadEqualizerAndMixer(ini, s);
@@ -221,7 +264,7 @@ void saveSettingsTo(const char* iniPath, const Settings& s) {
 }
 
 int settingsFilePath(char* out, int outSize) {
-    char exe[MAX_PATH];
+    char exe[kPathBytes];
     DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
     if (n == 0 || n >= sizeof exe) {
         if (out && outSize > 0) out[0] = '\0';
@@ -231,12 +274,12 @@ int settingsFilePath(char* out, int outSize) {
 }
 
 void loadSettings() {
-    char path[MAX_PATH + sizeof(kSettingsFileName)];
+    char path[kPathBytes + sizeof(kSettingsFileName)];
     if (settingsFilePath(path, sizeof path)) loadSettingsFrom(path, &settings());
 }
 
 void saveSettings() {
-    char path[MAX_PATH + sizeof(kSettingsFileName)];
+    char path[kPathBytes + sizeof(kSettingsFileName)];
     if (settingsFilePath(path, sizeof path)) saveSettingsTo(path, settings());
 }
 

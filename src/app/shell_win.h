@@ -35,7 +35,7 @@ struct Shell {
     HWND notes = nullptr;  // message-only window: hand-offs and deferred playback
     EngineHandle* engine = nullptr;
     Playlist* playlist = nullptr;
-    char programFolder[MAX_PATH] = "";  // with its trailing backslash
+    char programFolder[kPathBytes] = "";  // with its trailing backslash
     int showCommand = SW_SHOWNORMAL;
     int minimizedOption = -1;  // -1 none, 0 "+minimized", 1 "-minimized"
     int quitAfterStartUp = 0;  // help at a first start, or "exitnow"

@@ -77,7 +77,7 @@ HIMAGELIST gImageList = nullptr;
 
 // The active track's path for the WAV writer, which asks on the engine thread.
 CRITICAL_SECTION gActivePathLock;
-char gActivePath[MAX_PATH] = "";
+char gActivePath[kPathBytes] = "";
 
 void copyActivePath(char* path, uint32_t capacity) {
     if (!path || !capacity) return;
@@ -215,7 +215,7 @@ void hostAddPath(void*, const char* path) {
 }
 const char* hostProgramFolder(void*) { return shell().programFolder; }
 std::string hostFullPath(void*, const char* path) {
-    char full[MAX_PATH];
+    char full[kPathBytes];
     const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
     return n && n < sizeof full ? std::string(full) : std::string(path);
 }
@@ -321,8 +321,8 @@ HWND createNotesWindow(HINSTANCE instance) {
 
 // --- single instance --------------------------------------------------------------------
 
-void findProgramFolder(char (&out)[MAX_PATH]) {
-    char exe[MAX_PATH];
+void findProgramFolder(char (&out)[kPathBytes]) {
+    char exe[kPathBytes];
     const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
     out[0] = '\0';
     if (!n || n >= sizeof exe) return;

@@ -7,7 +7,11 @@
 namespace quorbel {
 
 inline constexpr int kPlaylistColumns = 11;
-inline constexpr int kPathChars = 260;  // the platform's path limit, terminator included
+// The platform's path limit in characters (UTF-16 units), terminator included, and the
+// bytes a buffer needs to hold such a path in UTF-8: up to three a unit (a four-byte
+// sequence is two units).
+inline constexpr int kPathChars = 260;
+inline constexpr int kPathBytes = (kPathChars - 1) * 3 + 1;
 
 enum MixerMode { kMixerMaster = 0, kMixerWave = 1, kMixerInternal = 2 };
 enum QuickFindField { kFindTitles = 1, kFindAlbums = 2, kFindArtists = 3 };
@@ -26,7 +30,7 @@ struct Settings {
     int PlaylistBottom = 100 + 400;
 
     // [LastDirectory]
-    char Directory[kPathChars] = "";
+    char Directory[kPathBytes] = "";
 
     // [Misc]
     int Repeat = 0;
@@ -52,14 +56,14 @@ struct Settings {
     int ShowPlaylist = 0;
     int RotateIcon = 1;
     int Scrolltitle = 1;
-    char RememberLastSong[kPathChars] = "";
+    char RememberLastSong[kPathBytes] = "";
     int QuickFindSearchTerm = kFindTitles;  // stored as "T", "M" or "A"
 
     // [Skin]
     unsigned short LastSkin = 0;
     int UseDefault = 1;
     int Useplaylistskin = 0;  // read and written back (as "UsePlaylistSkin"), otherwise unused
-    char PlaylistSkin[kPathChars] = "";
+    char PlaylistSkin[kPathBytes] = "";
 
     // [Equalizer]
     int Active = 0;

@@ -162,6 +162,17 @@ std::size_t utf8Cut(const char* text, std::size_t n, std::size_t maxBytes) {
     }
 }
 
+std::size_t utf8WithoutCutEnd(const char* text, std::size_t n) {
+    // The last lead byte within three of the end, and whether its sequence is whole there.
+    for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+        auto b = static_cast<unsigned char>(text[n - back]);
+        if ((b & 0xC0) == 0x80) continue;
+        std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return need > back ? n - back : n;
+    }
+    return n;
+}
+
 std::string latin1ToUtf8(const char* text, std::size_t n) {
     std::string out;
     out.reserve(n);

@@ -42,6 +42,9 @@ std::size_t utf8CharsPrefix(const char* text, std::size_t n, std::size_t maxChar
 // The longest start of a UTF-8 text at most maxBytes long that ends between characters.
 std::size_t utf8Cut(const char* text, std::size_t n, std::size_t maxBytes);
 
+// n, less a character cut short at the end (a buffer that a platform call filled up).
+std::size_t utf8WithoutCutEnd(const char* text, std::size_t n);
+
 // Latin-1 (ISO-8859-1) bytes as UTF-8: every byte is the character of its value.
 std::string latin1ToUtf8(const char* text, std::size_t n);
 // UTF-8 as Latin-1: a character beyond U+00FF, or a byte that is no UTF-8, becomes '?';

@@ -147,6 +147,18 @@ std::string fromOutsideText(const char* text, size_t n) {
     return isValidUtf8(text, n) ? fromUtf8Text(text, n) : fromLegacyText(text, n);
 }
 
+std::string fromOutsideLines(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        out += fromOutsideText(bytes.data() + at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 size_t textChars(const char* text, size_t n) {
     return recordIsUtf8() ? utf8Chars(text, n) : n;
 }
@@ -159,6 +171,22 @@ size_t textCut(const char* text, size_t n, size_t maxBytes) {
     return recordIsUtf8() ? utf8Cut(text, n, maxBytes) : std::min(n, maxBytes);
 }
 
+size_t pathChars(const char* text, size_t n) {
+    if (!recordIsUtf8() || isAscii(text, n)) return n;
+    size_t units = 0;
+    for (size_t i = 0; i < n;) {
+        char32_t c;
+        size_t len = decodeUtf8(text + i, n - i, c);
+        units += len && c >= 0x10000 ? 2 : 1;
+        i += len ? len : 1;
+    }
+    return units;
+}
+
+size_t pathChars(const char* text) {
+    return pathChars(text, std::strlen(text));
+}
+
 void copyTextCut(char* out, size_t size, const char* text) {
     if (size == 0) return;
     size_t n = textCut(text, std::strlen(text), size - 1);
@@ -167,6 +195,21 @@ void copyTextCut(char* out, size_t size, const char* text) {
 }
 
 #ifndef _WIN32
+std::string pathFoldKey(const char* path) {
+    size_t n = std::strlen(path);
+    std::string key(path, n);
+    if (isAscii(path, n)) {
+        for (char& c : key) c = lowerAscii(c);
+        return key;
+    }
+    std::u16string wide;
+    recordCodePage().toUtf16(path, n, wide);
+    for (char16_t& u : wide) u = static_cast<char16_t>(foldCase(u));
+    key.clear();
+    utf16ToUtf8(wide.data(), wide.size(), key);
+    return key;
+}
+
 bool samePathNoCase(const char* a, const char* b) {
     size_t na = std::strlen(a), nb = std::strlen(b);
     if (isAscii(a, na) && isAscii(b, nb)) return sameNoCase(a, b);

@@ -55,13 +55,25 @@ inline std::string fromOutsideText(const std::string& text) {
     return fromOutsideText(text.data(), text.size());
 }
 
+// Each line (ended by LF) of a text file as fromOutsideText takes it: a file whose older
+// lines hold legacy bytes and newer ones UTF-8 comes back whole.
+std::string fromOutsideLines(const std::string& bytes);
+
 // A record text's characters; its bytes for the first maxChars characters; and the
 // longest start of it at most maxBytes long that cuts no character in two.
 size_t textChars(const char* text, size_t n);
 size_t textCharsPrefix(const char* text, size_t n, size_t maxChars);
 size_t textCut(const char* text, size_t n, size_t maxBytes);
+// A record path's length as the platform's path limit counts it: UTF-16 units, so a
+// character beyond the basic plane counts two.
+size_t pathChars(const char* text, size_t n);
+size_t pathChars(const char* text);
 // Copies text into out[size], cut between characters where it does not fit.
 void copyTextCut(char* out, size_t size, const char* text);
+
+// A key that two record paths share when they are one path ignoring case, non-ASCII
+// letters folded too (lower case through the platform on Win32, foldCase natively).
+std::string pathFoldKey(const char* path);
 
 // Two record paths equal ignoring case as the file system folds it, non-ASCII letters
 // too (the platform's ordinal ignore-case comparison on Win32, foldCase natively).

@@ -81,6 +81,28 @@ const CodePage& platformLegacyCodePage() {
     return kLocaleCodePage;
 }
 
+std::string pathFoldKey(const char* path) {
+    size_t n = std::strlen(path);
+    std::string key(path, n);
+    if (isAscii(path, n)) {
+        for (char& c : key) c = lowerAscii(c);
+        return key;
+    }
+    std::u16string wide;
+    recordCodePage().toUtf16(path, n, wide);
+    if (wide.empty()) return key;
+    int count = static_cast<int>(wide.size());
+    std::u16string lower(wide.size(), u'\0');
+    auto* in = reinterpret_cast<LPCWSTR>(wide.data());
+    auto* out = reinterpret_cast<LPWSTR>(lower.data());
+    // The invariant locale maps case as file names do, whatever the user's language.
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, count, out, count, nullptr, nullptr, 0) != count)
+        lower = wide;
+    key.clear();
+    utf16ToUtf8(lower.data(), lower.size(), key);
+    return key;
+}
+
 bool samePathNoCase(const char* a, const char* b) {
     size_t na = std::strlen(a), nb = std::strlen(b);
     if (isAscii(a, na) && isAscii(b, nb)) return sameNoCase(a, b);

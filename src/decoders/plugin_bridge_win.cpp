@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/settings.h"
+#include "base/text_codepage.h"
 #include "decoders/plugin_api.h"
 #include "decoders/plugin_extensions.h"
 #include "engine/byte_ring.h"
@@ -30,7 +31,7 @@ constexpr UINT kQuietLoadErrors = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBO
 
 // One usable library found at start-up; its declared extensions carry it as their tag.
 struct PluginRecord {
-    char path[kPathChars];
+    char path[kPathBytes];
     PluginRecord* next;
 };
 
@@ -331,7 +332,7 @@ void examinePlugin(DecoderModule* m, const char* path) {
         auto* record =
             static_cast<PluginRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PluginRecord)));
         if (record) {
-            lstrcpynA(record->path, path, kPathChars);
+            lstrcpynA(record->path, path, kPathBytes);
             BridgeState& s = stateOf(m);
             record->next = s.plugins;
             s.plugins = record;
@@ -344,9 +345,9 @@ void examinePlugin(DecoderModule* m, const char* path) {
 }
 
 // The folder of the executable, with its trailing backslash; false when it does not fit.
-bool programFolder(char (&folder)[kPathChars]) {
-    DWORD n = GetModuleFileNameA(nullptr, folder, kPathChars);
-    if (n == 0 || n >= kPathChars) return false;
+bool programFolder(char (&folder)[kPathBytes]) {
+    DWORD n = GetModuleFileNameA(nullptr, folder, kPathBytes);
+    if (n == 0 || n >= kPathBytes) return false;
     char* slash = std::strrchr(folder, '\\');
     if (!slash) return false;
     slash[1] = '\0';
@@ -354,10 +355,10 @@ bool programFolder(char (&folder)[kPathChars]) {
 }
 
 void scanProgramFolder(DecoderModule* m) {
-    char folder[kPathChars];
+    char folder[kPathBytes];
     if (!programFolder(folder)) return;
-    char pattern[kPathChars];
-    if (lstrlenA(folder) + lstrlenA(kPluginPattern) >= kPathChars) return;
+    char pattern[kPathBytes];
+    if (pathChars(folder) + pathChars(kPluginPattern) >= kPathChars) return;
     lstrcpyA(pattern, folder);
     lstrcatA(pattern, kPluginPattern);
     WIN32_FIND_DATAA found;
@@ -365,8 +366,8 @@ void scanProgramFolder(DecoderModule* m) {
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        char path[kPathChars];
-        if (lstrlenA(folder) + lstrlenA(found.cFileName) >= kPathChars) continue;
+        char path[kPathBytes];
+        if (pathChars(folder) + pathChars(found.cFileName) >= kPathChars) continue;
         lstrcpyA(path, folder);
         lstrcatA(path, found.cFileName);
         examinePlugin(m, path);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/text_codepage.h"
+
 namespace quorbel {
 namespace {
 
@@ -94,7 +96,7 @@ void suggestWavName(const char* path, char* out, size_t capacity) {
     const bool stream = src == kStreamName;
     const size_t room = capacity - 1;
     const size_t tail = stream ? 0 : sizeof kExt - 1;
-    if (keep + tail > room) keep = room > tail ? room - tail : 0;
+    if (keep + tail > room) keep = textCut(src, keep, room > tail ? room - tail : 0);  // never half a character
     std::memcpy(out, src, keep);
     size_t n = keep;
     if (!stream) {

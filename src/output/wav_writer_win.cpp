@@ -20,7 +20,7 @@ namespace quorbel {
 namespace {
 
 constexpr uint32_t kChunkBytes = 32768;
-constexpr uint32_t kNameChars = 260;
+constexpr uint32_t kNameChars = kPathBytes;  // a path of the platform's limit in UTF-8
 // The engine's command messages: thread messages with no window. A modal loop on the
 // engine thread would take and drop them, so they are held while the prompt runs.
 constexpr UINT kEngineCommandFirst = ENGCMD_QUIT;

@@ -49,9 +49,9 @@ const ModelessDialogHooks* gHooks = &kNoHooks;
 HINSTANCE instance() { return GetModuleHandleA(nullptr); }
 
 // The executable's path; false when it does not fit.
-bool exePathA(char (&path)[kPathChars]) {
-    DWORD n = GetModuleFileNameA(nullptr, path, kPathChars);
-    return n > 0 && n < kPathChars;
+bool exePathA(char (&path)[kPathBytes]) {
+    DWORD n = GetModuleFileNameA(nullptr, path, kPathBytes);
+    return n > 0 && n < kPathBytes;
 }
 
 // ---- about --------------------------------------------------------------------------
@@ -288,7 +288,7 @@ void optionsOk(HWND dialog) {
     applyOntop(player, s.Ontop);
     // 4
     SkinSelection& skin = skinSelection();
-    GetDlgItemTextA(dialog, IDC_OPT_SKIN_PATH, skin.skinPath, kPathChars);
+    GetDlgItemTextA(dialog, IDC_OPT_SKIN_PATH, skin.skinPath, kPathBytes);
     const int useFile = IsDlgButtonChecked(dialog, IDC_OPT_USE_SKIN) == BST_CHECKED;
     if ((useFile && skin.useDefaultSkin == 1) || (!useFile && skin.useDefaultSkin == 0) || gSkinBrowsed) {
         skin.playlistSkinPinned = 1;
@@ -320,9 +320,9 @@ void optionsOk(HWND dialog) {
 }
 
 void browseSkin(HWND dialog) {
-    char path[kPathChars] = "";
-    char folder[kPathChars] = "";
-    GetDlgItemTextA(dialog, IDC_OPT_SKIN_PATH, folder, kPathChars);
+    char path[kPathBytes] = "";
+    char folder[kPathBytes] = "";
+    GetDlgItemTextA(dialog, IDC_OPT_SKIN_PATH, folder, kPathBytes);
     if (char* slash = std::strrchr(folder, '\\')) *slash = '\0';
     else folder[0] = '\0';
     OPENFILENAMEA open{};
@@ -331,7 +331,7 @@ void browseSkin(HWND dialog) {
     open.lpstrFilter = kSkinFilter;
     open.nFilterIndex = 1;
     open.lpstrFile = path;
-    open.nMaxFile = kPathChars;
+    open.nMaxFile = kPathBytes;
     open.lpstrInitialDir = folder[0] ? folder : nullptr;
     open.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     {
@@ -438,7 +438,7 @@ int registerShellTypes(HWND owner) {
     EngineHandle* engine = playerWindow().engine;
     int ok = 1;
     if (engine && engine->engineState) ok = registerExtensions(registry, engine->engineState->decoders, kDecoderCount);
-    char exe[kPathChars];
+    char exe[kPathBytes];
     if (!exePathA(exe) || !registerFileTypes(registry, exe)) ok = 0;
     if (ok) gShowMessage(owner, kRegisteredText, kDialogCaption, MB_ICONINFORMATION);
     else gShowMessage(owner, kNotRegisteredText, kDialogCaption, MB_ICONERROR);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "base/text_codepage.h"
+
 namespace quorbel {
 namespace {
 
@@ -13,8 +15,8 @@ long textLength(const char* buffer, std::size_t size, std::size_t at) {
     return end ? static_cast<const char*>(end) - (buffer + at) : -1;
 }
 
-void copyDirectory(const char* text, std::size_t length, char (&out)[kPathChars]) {
-    if (length + 2 > kPathChars) {
+void copyDirectory(const char* text, std::size_t length, char (&out)[kPathBytes]) {
+    if (pathChars(text, length) + 2 > kPathChars) {
         out[0] = 0;
         return;
     }
@@ -26,13 +28,13 @@ void copyDirectory(const char* text, std::size_t length, char (&out)[kPathChars]
 }  // namespace
 
 int forEachChosenFile(const char* buffer, std::size_t size, std::size_t fileOffset, ChosenPathFn onPath,
-                      void* context, char (&lastDirectory)[kPathChars]) {
+                      void* context, char (&lastDirectory)[kPathBytes]) {
     const long first = textLength(buffer, size, 0);
     if (first <= 0) return 0;
     const auto firstLength = static_cast<std::size_t>(first);
     // One file: the first text is its whole path, and the name starts inside it.
     if (fileOffset > 0 && fileOffset <= firstLength) {
-        if (firstLength >= kPathChars) return 0;
+        if (pathChars(buffer, firstLength) >= kPathChars) return 0;
         std::size_t folder = fileOffset;
         while (folder > 0 && buffer[folder - 1] != '\\' && buffer[folder - 1] != '/') --folder;
         copyDirectory(buffer, folder, lastDirectory);
@@ -44,13 +46,13 @@ int forEachChosenFile(const char* buffer, std::size_t size, std::size_t fileOffs
     copyDirectory(buffer, firstLength, lastDirectory);
     const bool rootLike = firstLength && buffer[firstLength - 1] == '\\';
     int count = 0;
-    char path[kPathChars];
+    char path[kPathBytes];
     for (std::size_t at = firstLength + 1;;) {
         const long name = textLength(buffer, size, at);
         if (name <= 0) break;
         const auto nameLength = static_cast<std::size_t>(name);
         const std::size_t joined = firstLength + (rootLike ? 0 : 1) + nameLength;
-        if (joined < kPathChars) {
+        if (pathChars(buffer, firstLength) + (rootLike ? 0 : 1) + pathChars(buffer + at, nameLength) < kPathChars) {
             std::memcpy(path, buffer, firstLength);
             std::size_t n = firstLength;
             if (!rootLike) path[n++] = '\\';

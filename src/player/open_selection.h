@@ -15,6 +15,6 @@ namespace quorbel {
 // backslash). Returns the number of paths given to onPath.
 using ChosenPathFn = void (*)(void* context, const char* path);
 int forEachChosenFile(const char* buffer, std::size_t size, std::size_t fileOffset, ChosenPathFn onPath,
-                      void* context, char (&lastDirectory)[kPathChars]);
+                      void* context, char (&lastDirectory)[kPathBytes]);
 
 }  // namespace quorbel

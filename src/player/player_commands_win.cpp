@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/settings.h"
+#include "base/text_codepage.h"
 #include "base/settings_values.h"
 #include "base/trace.h"
 #include "base/url.h"
@@ -68,7 +69,7 @@ bool gDestroyWanted = false;
 // Shift+Delete: the file waits until the engine has closed it.
 struct PendingDelete {
     TrackRecord* record = nullptr;
-    char path[kPathChars] = "";
+    char path[kPathBytes] = "";
     int triesLeft = 0;
 };
 PendingDelete gDelete;
@@ -389,11 +390,11 @@ int addFilesDialog(HWND owner, int clearFirst) {
     if (!chosen || !playlist()) return 0;
     pl = playlist();
     if (clearFirst) clearPlaylist(pl);
-    char lastDirectory[kPathChars] = "";
+    char lastDirectory[kPathBytes] = "";
     pl->view->beginUpdate(pl->view->view);
     forEachChosenFile(buffer.get(), kOpenBufferChars + 2, dialog.nFileOffset, addChosenPath, pl, lastDirectory);
     pl->view->endUpdate(pl->view->view);
-    if (lastDirectory[0]) std::snprintf(settings().Directory, kPathChars, "%s", lastDirectory);
+    if (lastDirectory[0]) copyTextCut(settings().Directory, kPathBytes, lastDirectory);
     return 1;
 }
 

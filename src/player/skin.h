@@ -42,10 +42,10 @@ inline const SkinBitmap& skinBitmap(const PlayerSkin& skin, int role) { return s
 
 // Which skin is in use and which comes next. User-interface thread only.
 struct SkinSelection {
-    char skinPath[kPathChars] = "";
+    char skinPath[kPathBytes] = "";
     int useDefaultSkin = 1;
     int nextSkinIsDefault = 0;
-    char playlistSkinPath[kPathChars] = "";
+    char playlistSkinPath[kPathBytes] = "";
     int playlistSkinPinned = 0;
     int nextSkinMenuId = 5001;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "base/text_codepage.h"
 #include "player/skin.h"
 
 namespace quorbel {
@@ -77,8 +78,9 @@ bool scanHex(const char* p, const char* end, unsigned& out) {
     return true;
 }
 
+// Cut between characters: a UTF-8 text never ends in half a character.
 void copyCut(char* out, std::size_t capacity, const char* text, std::size_t length) {
-    if (length > capacity - 1) length = capacity - 1;
+    length = textCut(text, length, capacity - 1);
     std::memcpy(out, text, length);
     out[length] = '\0';
 }
@@ -96,9 +98,9 @@ std::string fileNameOf(const std::string& path) {
 }
 
 // A path fits when it and its terminator fit the platform's path buffer.
-bool fitsPath(const std::string& path) { return path.size() < std::size_t(kPathChars); }
+bool fitsPath(const std::string& path) { return pathChars(path.data(), path.size()) < std::size_t(kPathChars); }
 
-void setPath(char (&out)[kPathChars], const std::string& path) { copyCut(out, kPathChars, path.data(), path.size()); }
+void setPath(char (&out)[kPathBytes], const std::string& path) { copyCut(out, kPathBytes, path.data(), path.size()); }
 
 void applyNextSkin(SkinSelection& selection, const std::string& value, const SkinPathHooks& hooks) {
     if (sameNoCase(value.data(), value.size(), kDefaultValue)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_codepage.h"
 #include "player/player_link.h"
 #include "player/skin_bitmap_win.h"
 #include "player/skin_list.h"
@@ -31,9 +32,9 @@ bool fileExists(const char* path) {
 bool isRemoteRoot(const char* root) { return GetDriveTypeA(root) == DRIVE_REMOTE; }
 
 const char* programDirectory() {
-    static char directory[kPathChars] = "";
+    static char directory[kPathBytes] = "";
     if (!directory[0]) {
-        char exe[kPathChars];
+        char exe[kPathBytes];
         DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
         if (n > 0 && n < sizeof exe) directoryPart(exe, directory, sizeof directory);
     }
@@ -45,8 +46,8 @@ SkinPathHooks pathHooks() {
 }
 
 // A path without a folder would send the profile functions to the Windows folder.
-void makeAbsolute(char (&path)[kPathChars]) {
-    char full[kPathChars];
+void makeAbsolute(char (&path)[kPathBytes]) {
+    char full[kPathBytes];
     DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
     if (n > 0 && n < sizeof full) std::strcpy(path, full);
 }
@@ -104,7 +105,7 @@ int loadPlayerSkin(const char* givenPath) {
     PositionBefore before = beginLoad();
     if (!givenPath || !givenPath[0]) return failLoad(kNoSkinText, kNoSkinCaption);
     // A copy: the path may be skinPath itself, which a "NextSkin" line rewrites.
-    char path[kPathChars];
+    char path[kPathBytes];
     std::snprintf(path, sizeof path, "%s", givenPath);
     makeAbsolute(path);
     PlayerSkin& skin = playerSkin();
@@ -115,14 +116,14 @@ int loadPlayerSkin(const char* givenPath) {
     if (length == 0) return failLoad(formatted(kNotASkinText, givenPath), kSkinErrorCaption);
     applySkinSection(skin, skinSelection(), section, std::size_t(length) + 1, pathHooks());
 
-    char directory[kPathChars];
+    char directory[kPathBytes];
     directoryPart(path, directory, sizeof directory);
     std::string failed;
     for (int role = 0; role < kSkinBitmapRoleCount; ++role) {
         SkinBitmap& bitmap = skinBitmap(skin, role);
         bitmap.reset();
         std::string file = std::string(directory) + skin.bitmapNames[role];
-        if (isSkinLocalName(skin.bitmapNames[role]) && file.size() < std::size_t(kPathChars))
+        if (isSkinLocalName(skin.bitmapNames[role]) && pathChars(file.data(), file.size()) < std::size_t(kPathChars))
             bitmap = loadSkinBitmapFile(file.c_str());
         if (!bitmap) failed += file + "\n";
     }
@@ -170,7 +171,7 @@ void keepInSettings() {
 int loadFileSkinAndRemember() {
     SkinSelection& selection = skinSelection();
     makeAbsolute(selection.skinPath);
-    char copy[kPathChars];
+    char copy[kPathBytes];
     std::strcpy(copy, selection.skinPath);
     if (!loadPlayerSkin(copy)) return 0;
     addSkinToMenu(skinList(), selection, copy, settings().RememberSkins);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/text_codepage.h"
+#include "base/wide_text_win.h"
 #include "base/win_handle.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_files.h"
@@ -46,8 +48,10 @@ void addFolder(Playlist* pl, const char* folderPath) {
     }
     std::string pattern = path == "\\" ? "\\*.*" : path + "\\*.*";
     if (path != "\\") path += '\\';
-    WIN32_FIND_DATAA found;
-    HANDLE first = pattern.size() < MAX_PATH ? FindFirstFileA(pattern.c_str(), &found) : INVALID_HANDLE_VALUE;
+    // The wide form: the ANSI one holds a name in MAX_PATH bytes, too few for UTF-8.
+    WIN32_FIND_DATAW found;
+    HANDLE first = pathChars(pattern.data(), pattern.size()) < MAX_PATH ? FindFirstFileW(wideText(pattern.c_str()).c_str(), &found)
+                                                                         : INVALID_HANDLE_VALUE;
     if (first == INVALID_HANDLE_VALUE) {
         errorBox(kScanFailedText, path.c_str());
         return;
@@ -55,11 +59,11 @@ void addFolder(Playlist* pl, const char* folderPath) {
     UniqueFind scan(first);
     std::vector<std::string> files, folders;
     do {
-        if (found.cFileName[0] == '.') continue;
-        std::string full = path + found.cFileName;
-        if (full.size() >= MAX_PATH) continue;
+        if (found.cFileName[0] == L'.') continue;
+        std::string full = path + narrowText(found.cFileName);
+        if (pathChars(full.data(), full.size()) >= MAX_PATH) continue;
         (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders : files).push_back(std::move(full));
-    } while (FindNextFileA(scan.get(), &found));
+    } while (FindNextFileW(scan.get(), &found));
     scan.reset();
     std::sort(files.begin(), files.end(), lessNoCase);
     std::sort(folders.begin(), folders.end(), lessNoCase);
@@ -72,8 +76,8 @@ void addDroppedFiles(Playlist* pl, void* dropHandle) {
     std::vector<std::string> paths;
     UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        char path[MAX_PATH];
-        if (DragQueryFileA(drop, i, path, MAX_PATH)) paths.emplace_back(path);
+        char path[kPathBytes];
+        if (DragQueryFileA(drop, i, path, kPathBytes)) paths.emplace_back(path);
     }
     DragFinish(drop);
     std::sort(paths.begin(), paths.end(), lessNoCase);

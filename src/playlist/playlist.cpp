@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/text_codepage.h"
 #include "base/text.h"
 #include "base/url.h"
 #include "engine/engine.h"
@@ -106,22 +107,23 @@ std::string normalisedPath(const char* path) {
         }
         out.push_back(*p);
     }
-    if (out.size() > static_cast<size_t>(kLastSongChars)) out.resize(kLastSongChars);
+    out.resize(textCharsPrefix(out.data(), out.size(), kLastSongChars));
     return out;
 }
 
 // --- path index -----------------------------------------------------------------------
 
-void indexAdd(Playlist* pl, const TrackRecord* r) { ++pl->paths->counts[foldedText(r->path)]; }
+// Paths are one path whatever their letter case, non-ASCII letters too, as the file system has them.
+void indexAdd(Playlist* pl, const TrackRecord* r) { ++pl->paths->counts[pathFoldKey(r->path)]; }
 
 void indexRemove(Playlist* pl, const TrackRecord* r) {
-    auto it = pl->paths->counts.find(foldedText(r->path));
+    auto it = pl->paths->counts.find(pathFoldKey(r->path));
     if (it == pl->paths->counts.end()) return;
     if (--it->second == 0) pl->paths->counts.erase(it);
 }
 
 bool indexHas(const Playlist* pl, const char* path) {
-    return pl->paths->counts.count(foldedText(path)) != 0;
+    return pl->paths->counts.count(pathFoldKey(path)) != 0;
 }
 
 // --- list links -----------------------------------------------------------------------
@@ -237,7 +239,7 @@ bool appendKept(Playlist* pl, TrackRecord* r, int32_t recordGeneration) {
 }
 
 bool matchesLastSong(const char* path) {
-    return compareText(normalisedPath(path).c_str(), settings().RememberLastSong) == 0;
+    return samePathNoCase(normalisedPath(path).c_str(), settings().RememberLastSong);
 }
 
 // --- sorting --------------------------------------------------------------------------
@@ -478,7 +480,7 @@ void removeDuplicates(Playlist* pl) {
     pl->view->beginUpdate(pl->view->view);
     for (TrackRecord* r = pl->head; r;) {
         TrackRecord* next = r->next;
-        if (!seen.insert(foldedText(r->path)).second) removeTrack(pl, r);
+        if (!seen.insert(pathFoldKey(r->path)).second) removeTrack(pl, r);
         r = next;
     }
     pl->view->endUpdate(pl->view->view);
@@ -547,7 +549,7 @@ void changeTrackPath(Playlist* pl, TrackRecord* r, const char* path) {
     if (listed) indexRemove(pl, r);
     setTrackPath(r, path);
     if (listed) indexAdd(pl, r);
-    if (remembered) std::snprintf(settings().RememberLastSong, kPathChars, "%s", r->path);
+    if (remembered) copyTextCut(settings().RememberLastSong, kPathBytes, r->path);
 }
 
 int renameTrack(Playlist* pl, TrackRecord* r, int pattern, TagFileSystem& files) {
@@ -575,7 +577,7 @@ void setActive(Playlist* pl, TrackRecord* r) {
     int32_t i = orderIndex(pl, r);
     if (i >= 0) pl->current = static_cast<uint32_t>(i);
     relabelOrder(pl);
-    if (r) std::snprintf(settings().RememberLastSong, kPathChars, "%s", r->path);
+    if (r) copyTextCut(settings().RememberLastSong, kPathBytes, r->path);
 }
 
 void playActive(Playlist* pl, int stopFirst) {

@@ -12,6 +12,7 @@
 
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/text_codepage.h"
 #include "base/url.h"
 
 namespace quorbel {
@@ -117,7 +118,7 @@ int playlistType(const char* path) {
     const char* dot = std::strrchr(path, '.');
     if (!dot || std::strchr(dot, '\\')) return kNotPlaylist;
     if (sameNoCase(dot + 1, "pls")) return kPlaylistPls;
-    if (sameNoCase(dot + 1, "m3u")) return kPlaylistM3u;
+    if (sameNoCase(dot + 1, "m3u") || sameNoCase(dot + 1, "m3u8")) return kPlaylistM3u;
     return kNotPlaylist;
 }
 
@@ -160,7 +161,7 @@ int joinPlaylistPath(const char* entry, const char* base, int rootLength, int di
     }
     if (keep > baseLength) keep = baseLength;
     size_t entryLength = std::strlen(entry);
-    if (keep + entryLength >= static_cast<size_t>(kPathChars)) return 0;
+    if (pathChars(base, keep) + pathChars(entry, entryLength) >= static_cast<size_t>(kPathChars)) return 0;
     std::memcpy(out, base, keep);
     std::memcpy(out + keep, entry, entryLength + 1);
     return 1;
@@ -169,13 +170,21 @@ int joinPlaylistPath(const char* entry, const char* base, int rootLength, int di
 std::string relativeEntry(const char* entry, const char* path, int rootLength, int dirLength) {
     size_t root = static_cast<size_t>(rootLength);
     if (std::strlen(entry) < root || !equalNoCase(entry, path, root)) return entry;
-    int i = 0, common = 0;
-    for (; i < dirLength && entry[i] && lowerAscii(entry[i]) == lowerAscii(path[i]); ++i)
-        if (entry[i] == '\\') common = i + 1;
+    // Whole folders in common, each name compared as the file system compares it.
+    size_t p = 0, e = 0, dir = static_cast<size_t>(dirLength > 0 ? dirLength : 0);
+    while (p < dir) {
+        const char* pathEnd = static_cast<const char*>(std::memchr(path + p, '\\', dir - p));
+        const char* entryEnd = std::strchr(entry + e, '\\');
+        if (!pathEnd || !entryEnd) break;
+        std::string a(path + p, pathEnd), b(entry + e, entryEnd);
+        if (!samePathNoCase(a.c_str(), b.c_str())) break;
+        p = static_cast<size_t>(pathEnd - path) + 1;
+        e = static_cast<size_t>(entryEnd - entry) + 1;
+    }
     std::string text;
-    for (int k = i; k < dirLength; ++k)
+    for (size_t k = p; k < dir; ++k)
         if (path[k] == '\\') text += "..\\";
-    text += entry + common;
+    text += entry + e;
     return text;
 }
 
@@ -184,7 +193,7 @@ void parseM3u(const char* bytes, size_t size, M3uEntry onEntry, void* context) {
         while (n && isSpace(*p)) ++p, --n;
         n = strnlen(p, n);  // a stray NUL ends the text, as it would for every later reader
         if (!n || *p == '#') return;
-        std::string line(p, n < static_cast<size_t>(kM3uLineChars) ? n : kM3uLineChars);
+        std::string line(p, textCharsPrefix(p, n, kM3uLineChars));
         onEntry(context, line.c_str());
     });
 }
@@ -211,13 +220,23 @@ void parsePls(const char* bytes, size_t size, PlsEntry onEntry, void* context) {
     std::map<int, std::string> files;
     for (const auto& [key, value] : keys) {
         int k = numberedKey(key, "file");
-        if (k >= 1 && k <= entries && !value.empty()) files.emplace(k, value.substr(0, kPlsFileChars));
+        if (k >= 1 && k <= entries && !value.empty())
+            files.emplace(k, value.substr(0, textCharsPrefix(value.data(), value.size(), kPlsFileChars)));
     }
     for (const auto& [k, file] : files) {
         auto title = keys.find("title" + std::to_string(k));
-        std::string text = title == keys.end() ? std::string() : title->second.substr(0, kPlsTitleChars);
+        std::string text = title == keys.end() ? std::string() : title->second;
+        text.resize(textCharsPrefix(text.data(), text.size(), kPlsTitleChars));
         onEntry(context, file.c_str(), text.empty() ? nullptr : text.c_str());
     }
+}
+
+std::string playlistTextInRecord(const std::string& bytes) {
+    size_t bom = skipBom(bytes.data(), bytes.size());
+    const char* text = bytes.data() + bom;
+    size_t n = bytes.size() - bom;
+    if (isAscii(text, n)) return std::string(text, n);
+    return isValidUtf8(text, n) ? fromUtf8Text(text, n) : fromLegacyText(text, n);
 }
 
 std::string playlistText(const Playlist* pl, const char* path, int type) {
@@ -234,7 +253,7 @@ std::string playlistText(const Playlist* pl, const char* path, int type) {
         text += relativeEntry(r->path, path, root, dir);
         text += "\r\n";
     }
-    return text;
+    return recordIsUtf8() ? text : codePageToUtf8(text.data(), text.size());
 }
 
 const PlaylistFiles& playlistFiles() { return gFiles ? *gFiles : defaultPlaylistFiles(); }
@@ -261,10 +280,13 @@ void readPlaylistFile(Playlist* pl, const char* pathOrUrl) {
     pl->view->beginUpdate(pl->view->view);
     std::string bytes;
     if (type == kPlaylistPls) {
-        if (files.readFile(pathOrUrl, kPlsLimitBytes, &bytes))
+        if (files.readFile(pathOrUrl, kPlsLimitBytes, &bytes)) {
+            bytes = playlistTextInRecord(bytes);
             parsePls(bytes.data(), bytes.size(), addPlsEntry, &context);
+        }
     } else if (urlRootLength(pathOrUrl) ? files.readUrl(pathOrUrl, kM3uLimitBytes, &bytes)
                                     : files.readFile(pathOrUrl, kM3uLimitBytes, &bytes)) {
+        bytes = playlistTextInRecord(bytes);
         parseM3u(bytes.data(), bytes.size(), addM3uLine, &context);
     }
     // Without a worker every track is in the list already, so shuffle now.

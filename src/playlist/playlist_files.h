@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/settings.h"
 #include "playlist/playlist.h"
 
 namespace quorbel {
@@ -13,14 +14,16 @@ enum PlaylistType { kNotPlaylist = 0, kPlaylistPls = 1, kPlaylistM3u = 2 };
 
 inline constexpr size_t kM3uLimitBytes = 0x40000;  // an M3U this large or larger adds nothing
 inline constexpr size_t kPlsLimitBytes = 16u << 20;
+// Limits in characters of the record's code page.
 inline constexpr int kM3uLineChars = 512;
 inline constexpr int kPlsFileChars = 259;
 inline constexpr int kPlsTitleChars = 1023;
-inline constexpr int kJoinedChars = 260 + kM3uLineChars + 1;  // a directory and a whole line
+inline constexpr int kJoinedChars = kPathBytes;  // a joined entry fits the path limit
 inline constexpr char kOpenFailedText[] = "Could not open file";
 inline constexpr char kOpenFailedCaption[] = "Error";
 
 // By the extension after the last '.', unless a backslash follows it; ignoring case.
+// ".m3u8" is an M3U: every playlist is written in UTF-8 and read in either encoding.
 int playlistType(const char* path);
 // Length of a drive, UNC share or URL root; 0 for a relative path.
 int pathRootLength(const char* path);
@@ -41,7 +44,11 @@ using M3uEntry = void (*)(void* context, const char* line);
 void parseM3u(const char* bytes, size_t size, M3uEntry onEntry, void* context);
 using PlsEntry = void (*)(void* context, const char* file, const char* title);  // title may be null
 void parsePls(const char* bytes, size_t size, PlsEntry onEntry, void* context);
-// The whole file as writePlaylistFile writes it (CR LF lines).
+// A playlist file's bytes in the record's code page, its UTF-8 byte-order mark dropped:
+// read as UTF-8 when the whole file is valid UTF-8, otherwise as the legacy code page
+// that older programs (this one's earlier versions among them) wrote.
+std::string playlistTextInRecord(const std::string& bytes);
+// The whole file as writePlaylistFile writes it (CR LF lines, UTF-8).
 std::string playlistText(const Playlist* playlist, const char* path, int type);
 
 // Where playlist bytes come from and go to: Win32 and WinINet in the program.

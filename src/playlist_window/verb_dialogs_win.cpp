@@ -13,7 +13,9 @@
 namespace quorbel {
 namespace {
 
-constexpr char kSaveFilters[] = "M3U Playlist Files (*.m3u)\0*.m3u\0PLS Playlist files (*.pls)\0*.pls\0";
+// Filter 1 M3U, 2 PLS, 3 M3U8: withPlaylistExtension gives a typed name the filter's extension.
+constexpr char kSaveFilters[] =
+    "M3U Playlist Files (*.m3u)\0*.m3u\0PLS Playlist files (*.pls)\0*.pls\0M3U8 Playlist Files (*.m3u8)\0*.m3u8\0";
 constexpr char kSaveDefaultExtension[] = "m3u";
 
 // The browser opens at the last directory (without the trailing separator it is kept
@@ -34,27 +36,28 @@ int chooseSavePlaylistPath(char* path, int capacity, int* filter) {
     dialog.lpstrFilter = kSaveFilters;
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = path;
-    dialog.nMaxFile = static_cast<DWORD>(capacity < kPathChars ? capacity : kPathChars);
+    dialog.nMaxFile = static_cast<DWORD>(capacity < kPathBytes ? capacity : kPathBytes);
     dialog.lpstrInitialDir = settings().Directory[0] ? settings().Directory : nullptr;
     dialog.lpstrDefExt = kSaveDefaultExtension;
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_EXPLORER;
     if (!GetSaveFileNameA(&dialog)) return 0;
-    if (filter) *filter = dialog.nFilterIndex == 2 ? 2 : 1;
+    if (filter) *filter = dialog.nFilterIndex == 2 || dialog.nFilterIndex == 3 ? static_cast<int>(dialog.nFilterIndex) : 1;
     return path[0] ? 1 : 0;
 }
 
 int chooseFolderToAdd(HWND owner, char* path, int capacity) {
-    if (!path || capacity < MAX_PATH) return 0;
+    if (!path || capacity < kPathBytes) return 0;
     path[0] = 0;
-    char start[kPathChars];
+    char start[kPathBytes];
     std::snprintf(start, sizeof start, "%s", settings().Directory);
     size_t length = std::strlen(start);
     if (length > 3 && start[length - 1] == '\\') start[length - 1] = 0;
 
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     BROWSEINFOA browse{};
+    char display[kPathBytes];  // the folder's display name in UTF-8, more than MAX_PATH bytes
     browse.hwndOwner = owner;
-    browse.pszDisplayName = path;  // MAX_PATH characters, checked above
+    browse.pszDisplayName = display;
     browse.lpszTitle = kFolderDialogTitle;
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
     browse.lpfn = startAtLastDirectory;
@@ -62,7 +65,12 @@ int chooseFolderToAdd(HWND owner, char* path, int capacity) {
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&browse);
     int ok = 0;
     if (chosen) {
-        ok = SHGetPathFromIDListA(chosen, path) && path[0] ? 1 : 0;
+        // The ANSI form takes a buffer of MAX_PATH bytes, too few for a UTF-8 path.
+        wchar_t wide[MAX_PATH];
+        ok = SHGetPathFromIDListW(chosen, wide) && wide[0] &&
+                     WideCharToMultiByte(CP_ACP, 0, wide, -1, path, capacity, nullptr, nullptr) > 0
+                 ? 1
+                 : 0;
         CoTaskMemFree(chosen);
     }
     if (SUCCEEDED(com)) CoUninitialize();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/settings.h"
+#include "base/text_codepage.h"
 #include "base/settings_values.h"
 #include "base/text.h"
 #include "engine/engine.h"
@@ -209,12 +210,12 @@ void verbExit(int event, void* parameter) {
 
 void verbSavePlaylist(int event, void* parameter) {
     if (!performs(event, parameter, "SavePlaylist")) return;
-    char path[kPathChars] = "";
+    char path[kPathBytes] = "";
     int filter = 1;
-    if (!env().chooseSavePath(path, kPathChars, &filter) || !env().playlist()) return;
+    if (!env().chooseSavePath(path, kPathBytes, &filter) || !env().playlist()) return;
     // The dialog hands back a typed name unchanged whatever the filter, and the writer
-    // writes only ".m3u" and ".pls" files: give the name the filter's extension.
-    if (!withPlaylistExtension(path, kPathChars, filter)) return;
+    // writes only ".m3u", ".m3u8" and ".pls" files: give the name the filter's extension.
+    if (!withPlaylistExtension(path, kPathBytes, filter)) return;
     writePlaylistFile(env().playlist(), path);
 }
 
@@ -236,9 +237,9 @@ void verbPlaylistOffsetDown(int event, void* parameter) {
 void verbAddDirectory(int event, void* parameter) {
     if (!performs(event, parameter, "AddDirectory")) return;
     Playlist* pl = env().playlist();
-    char folder[kPathChars] = "";
-    if (!pl || !env().chooseFolder(folder, kPathChars) || !folder[0]) return;
-    std::snprintf(settings().Directory, kPathChars, "%s", folder);
+    char folder[kPathBytes] = "";
+    if (!pl || !env().chooseFolder(folder, kPathBytes) || !folder[0]) return;
+    copyTextCut(settings().Directory, kPathBytes, folder);
     pl->view->beginUpdate(pl->view->view);
     pl->readNextInForeground = 1;
     env().addFolder(pl, folder);
@@ -302,7 +303,7 @@ void togglePause() {
 
 int withPlaylistExtension(char* path, int capacity, int filter) {
     if (playlistType(path) != kNotPlaylist) return 1;
-    const char* extension = filter == 2 ? ".pls" : ".m3u";
+    const char* extension = filter == 2 ? ".pls" : filter == 3 ? ".m3u8" : ".m3u";
     const size_t length = std::strlen(path);
     if (length + std::strlen(extension) + 1 > static_cast<size_t>(capacity)) return 0;
     std::memcpy(path + length, extension, std::strlen(extension) + 1);

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "base/settings.h"
 #include "base/text.h"
+#include "base/wide_text_win.h"
 #include "base/win_handle.h"
 #include "tags/tag_file.h"
 
@@ -77,7 +80,7 @@ class Win32TagFile : public TagFile {
 
     HANDLE handle;
     int64_t position = 0;  // where the handle's file pointer is: a read there needs no seek
-    char name[MAX_PATH] = "";
+    char name[kPathBytes] = "";
 };
 
 TagFilePtr openFile(const char* path, DWORD access) {
@@ -89,16 +92,16 @@ TagFilePtr openFile(const char* path, DWORD access) {
 
 // Whether the file's name in its folder is spelt exactly as in path, letter case included.
 bool nameOnDiskIs(const char* path) {
-    WIN32_FIND_DATAA found;
-    UniqueFind find(fileOrNull(FindFirstFileA(path, &found)));
-    return find && std::strcmp(found.cFileName, afterLastSeparator(path)) == 0;
+    WIN32_FIND_DATAW found;
+    UniqueFind find(fileOrNull(FindFirstFileW(wideText(path).c_str(), &found)));
+    return find && narrowText(found.cFileName) == afterLastSeparator(path);
 }
 
 // Wine reports a move that changes only letter case as done but keeps the old spelling.
 // Going round by a free name in the same folder gives the new one; should the second
 // step fail, the file goes back to its old spelling (which the new path still finds).
 void changeCaseByWay(const char* from, const char* to) {
-    char way[MAX_PATH];
+    char way[kPathBytes];
     for (unsigned i = 0; i < 16; ++i) {
         int n = std::snprintf(way, sizeof way, "%s.%lu-%u.qrn", to, GetCurrentProcessId(), i);
         if (n < 0 || n >= static_cast<int>(sizeof way)) return;
@@ -122,7 +125,7 @@ class Win32TagFiles : public TagFileSystem {
         return openRead(path) ? kAccessRead : kAccessNone;
     }
     TagFilePtr createBeside(const char* path) override {
-        char folder[MAX_PATH];
+        char folder[kPathBytes];
         std::strncpy(folder, path, sizeof folder - 1);
         folder[sizeof folder - 1] = 0;
         char* slash = std::strrchr(folder, '\\');
@@ -132,9 +135,16 @@ class Win32TagFiles : public TagFileSystem {
             slash[1] = 0;
         else
             std::strcpy(folder, ".");
-        char name[MAX_PATH];
         // A name of its own in the same folder, so that the final move stays on one volume.
-        if (!GetTempFileNameA(folder, "qtg", 0, name)) return nullptr;
+        // The wide form: the ANSI one holds the name in MAX_PATH bytes, too few for UTF-8.
+        wchar_t wide[MAX_PATH];
+        if (!GetTempFileNameW(wideText(folder).c_str(), L"qtg", 0, wide)) return nullptr;
+        const std::string made = narrowText(wide);
+        if (made.empty() || made.size() >= static_cast<size_t>(kPathBytes)) {
+            DeleteFileW(wide);
+            return nullptr;
+        }
+        const char* name = made.c_str();
         HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {

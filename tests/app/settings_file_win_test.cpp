@@ -363,8 +363,38 @@ TEST_F(SettingsFileTest, DamagedFilesLoadAsDefaults) {
     // An overlong value is cut to the path buffer, keeping its start.
     writeFile("[LastDirectory]\r\nDirectory=C:\\" + std::string(100000, 'd') + "\r\n[Misc]\r\nRepeat=1\r\n");
     Settings s = load();
-    EXPECT_EQ(std::string(s.Directory), "C:\\" + std::string(kPathChars - 4, 'd'));
+    EXPECT_EQ(std::string(s.Directory), "C:\\" + std::string(kPathBytes - 4, 'd'));
     EXPECT_EQ(s.Repeat, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Under the manifest the profile functions read and write UTF-8. A file an earlier version
+// wrote holds Windows-1252 bytes ("\xE9"): each such line is taken in that code page, every
+// other key of the file (one this program does not know included) kept as it was.
+TEST_F(SettingsFileTest, Utf8ValuesAndAnEarlierVersionsWindows1252Bytes) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+    const std::string cafe = "C:\\Musique\\Caf\xc3\xa9 \xe2\x82\xac";
+    const std::string japanese = "C:\\\xe6\x97\xa5\xe6\x9c\xac\\\xce\x95\xce\xbb\\\xd0\xa4";
+    writeFile("[LastDirectory]\r\nDirectory=C:\\Musique\\Caf\xe9 \x80\r\n[Skin]\r\nPlaylistSkin=" + japanese +
+              "\\p.zip\r\n[Other]\r\nTheirs=na\xefve\r\n");
+    Settings s = load();
+    EXPECT_EQ(std::string(s.Directory), cafe);
+    EXPECT_EQ(std::string(s.PlaylistSkin), japanese + "\\p.zip");
+    EXPECT_EQ(keyText(path, "Other", "Theirs"), "na\xc3\xafve");
+    // Saved in UTF-8, the names come back whole.
+    std::snprintf(s.Directory, sizeof s.Directory, "%s", japanese.c_str());
+    saveSettingsTo(path.c_str(), s);
+    const std::string bytes = readFile(path);
+    EXPECT_NE(bytes.find("Directory=" + japanese + "\r\n"), std::string::npos);
+    EXPECT_EQ(std::string(load().Directory), japanese);
+    // 259 characters of three bytes each fit the path buffer whole.
+    std::string deep = "C:\\";
+    while (deep.size() < 3 + 256 * 3) deep += "\xe6\x97\xa5";
+    writeFile("[LastDirectory]\r\nDirectory=" + deep + "\r\n");
+    EXPECT_EQ(std::string(load().Directory), deep);
 }
 
 }  // namespace

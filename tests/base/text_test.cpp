@@ -90,6 +90,9 @@ TEST(Utf8, CutsOnlyBetweenCharacters) {
     for (const auto& c : cuts) EXPECT_EQ(utf8Cut(kMixed, n, c[0]), c[1]) << "at most " << c[0] << " bytes";
     const size_t prefixes[][2] = {{0, 0}, {1, 3}, {2, 5}, {4, 11}, {5, 12}, {6, 14}, {7, 14}};
     for (const auto& p : prefixes) EXPECT_EQ(utf8CharsPrefix(kMixed, n, p[0]), p[1]) << p[0] << " characters";
+    // A buffer filled up by a platform call may end in half a character.
+    const size_t ends[][2] = {{14, 14}, {13, 12}, {10, 7}, {9, 7}, {8, 7}, {6, 5}, {4, 3}, {2, 0}, {0, 0}};
+    for (const auto& e : ends) EXPECT_EQ(utf8WithoutCutEnd(kMixed, e[0]), e[1]) << e[0] << " bytes";
     // A byte that is no UTF-8 is one character.
     EXPECT_EQ(utf8Cut("\xff\xfe\xfd", 3, 2), 2u);
     EXPECT_EQ(utf8CharsPrefix("\xe9\xe9\xe9", 3, 2), 2u);

@@ -41,7 +41,7 @@ TEST(OpenSelection, PathsAsTheDialogReturnsThem) {
     for (const SelectionCase& c : kCases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> got;
-        char last[kPathChars] = "";
+        char last[kPathBytes] = "";
         int n = forEachChosenFile(
             c.buffer.data(), c.buffer.size(), c.offset,
             [](void* context, const char* path) { static_cast<std::vector<std::string>*>(context)->push_back(path); },

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/text_codepage.h"
 #include "playlist/playlist_files.h"
 #include "playlist_fakes.h"
 
@@ -30,7 +31,9 @@ TEST(PlaylistPaths, TypeRootAndDirectory) {
         {"http://host/lists/x.m3u", kPlaylistM3u, 8, 18},
         {"HTTPS://host/x.pls", kPlaylistPls, 9, 13},
         {"ftp://host", kNotPlaylist, 7, 0},
-        {"relative\\name.m3u8", kNotPlaylist, 0, 9},
+        {"relative\\name.m3u8", kPlaylistM3u, 0, 9},
+        {"relative\\name.M3U8", kPlaylistM3u, 0, 9},
+        {"relative\\name.m3u9", kNotPlaylist, 0, 9},
         {"folder.m3u\\track", kNotPlaylist, 0, 11},
         {"noext", kNotPlaylist, 0, 0},
         {"/home/user/list.m3u", kPlaylistM3u, 0, 11},
@@ -204,6 +207,78 @@ TEST_F(PlaylistFilesTest, EntriesBeyondThePathLimitAreSkipped) {
     MemoryFiles::files["C:\\L\\x.m3u"] = "one.mp3\n" + tooLong + "\n" + longUrl + "\ntwo.mp3\n";
     EXPECT_EQ(read("C:\\L\\x.m3u"), (std::vector<std::string>{"C:\\L\\one.mp3", "C:\\L\\two.mp3"}));
     EXPECT_EQ(trackCount(rig.pl), 2u);
+}
+
+// Playlists in UTF-8 (with or without a byte-order mark) and in the legacy code page an
+// earlier version wrote, read into a record of either code page; names counted by character.
+TEST_F(PlaylistFilesTest, EitherEncodingInEitherCodePage) {
+    const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c.mp3";  // 日本の歌.mp3
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> inUtf8, in1252;
+    };
+    const Row rows[] = {
+        {"UTF-8", "caf\xc3\xa9.mp3\r\n" + japanese + "\r\n", {"C:\\L\\caf\xc3\xa9.mp3", "C:\\L\\" + japanese},
+         {"C:\\L\\caf\xe9.mp3", "C:\\L\\????.mp3"}},
+        {"UTF-8 with a byte-order mark", "\xef\xbb\xbf" + japanese + "\n", {"C:\\L\\" + japanese}, {"C:\\L\\????.mp3"}},
+        {"Windows-1252 of an earlier version", "caf\xe9 \x80.mp3\r\nplain.mp3\r\n",
+         {"C:\\L\\caf\xc3\xa9 \xe2\x82\xac.mp3", "C:\\L\\plain.mp3"}, {"C:\\L\\caf\xe9 \x80.mp3", "C:\\L\\plain.mp3"}},
+    };
+    for (const CodePage* cp : {&kUtf8CodePage, &kWindows1252}) {
+        setRecordCodePage(cp);
+        for (const Row& row : rows) {
+            for (const char* name : {"C:\\L\\x.m3u", "C:\\L\\x.m3u8"}) {
+                clearPlaylist(rig.pl);
+                MemoryFiles::files[name] = row.bytes;
+                EXPECT_EQ(read(name), cp->utf8 ? row.inUtf8 : row.in1252) << row.what << " " << name;
+            }
+            clearPlaylist(rig.pl);
+            std::string pls = "[playlist]\r\nNumberOfEntries=9\r\n";
+            for (size_t i = 0, at = 0; at < row.bytes.size(); ++i) {
+                size_t end = row.bytes.find('\n', at);
+                pls += "File" + std::to_string(i + 1) + "=" + row.bytes.substr(at, end - at) + "\n";
+                at = end + 1;
+            }
+            MemoryFiles::files["C:\\L\\x.pls"] = pls;
+            std::vector<std::string> got = read("C:\\L\\x.pls");
+            if (row.bytes.compare(0, 3, "\xef\xbb\xbf") != 0)  // the mark leads the file, not an entry
+                EXPECT_EQ(got, cp->utf8 ? row.inUtf8 : row.in1252) << row.what << " PLS";
+        }
+    }
+    // 200 Japanese characters are 600 bytes, within the path limit; 300 are not.
+    setRecordCodePage(&kUtf8CodePage);
+    std::string fits, tooLong;
+    for (int i = 0; i < 200; ++i) fits += "\xe6\x97\xa5";
+    for (int i = 0; i < 300; ++i) tooLong += "\xe6\x97\xa5";
+    fits += ".mp3";
+    tooLong += ".mp3";
+    clearPlaylist(rig.pl);
+    MemoryFiles::files["C:\\L\\x.m3u8"] = fits + "\n" + tooLong + "\n";
+    EXPECT_EQ(read("C:\\L\\x.m3u8"), std::vector<std::string>{"C:\\L\\" + fits});
+    setRecordCodePage(nullptr);
+}
+
+TEST_F(PlaylistFilesTest, WrittenInUtf8FromEitherCodePage) {
+    struct Row {
+        const CodePage* codePage;
+        const char* path;
+        const char* written;
+    };
+    const Row rows[] = {
+        {&kUtf8CodePage, "C:\\\xc3\x89t\xc3\xa9\\\xd0\xa4\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc.wav", "\xd0\xa4\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc.wav\r\n"},
+        {&kUtf8CodePage, "c:\\\xc3\xa9T\xc3\x89\\sub\\a.mp3", "sub\\a.mp3\r\n"},  // the folder in other letter case
+        {&kWindows1252, "C:\\\xc9t\xe9\\caf\xe9 \x80.mp3", "caf\xc3\xa9 \xe2\x82\xac.mp3\r\n"},
+    };
+    for (const Row& row : rows) {
+        setRecordCodePage(row.codePage);
+        clearPlaylist(rig.pl);
+        addExact(rig.pl, row.path);
+        const char* list = row.codePage->utf8 ? "C:\\\xc3\x89t\xc3\xa9\\list.m3u8" : "C:\\\xc9t\xe9\\list.m3u";
+        writePlaylistFile(rig.pl, list);
+        EXPECT_EQ(MemoryFiles::files[list], row.written) << row.path;
+    }
+    setRecordCodePage(nullptr);
 }
 
 TEST_F(PlaylistFilesTest, PlsTitlesAndSkippedEntries) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_codepage.h"
 #include "playlist_fakes.h"
 
 namespace quorbel::test {
@@ -64,6 +65,22 @@ TEST(FileOnce, SamePathInOtherCaseIsAddedOnce) {
     for (const char* p : {"Dir/A.mp3", "dir/a.MP3", "DIR/A.MP3", "dir/b.mp3"}) addFile(rig.pl, p, nullptr);
     EXPECT_EQ(trackCount(rig.pl), 2u);
     EXPECT_EQ(rig.pl->orderCount, 2u);
+}
+
+// Non-ASCII letters fold too, as the file system folds them: Latin-1, Greek, Cyrillic.
+TEST(FileOnce, NamesInOtherScriptsFoldTheirCase) {
+    quietSettings();
+    setRecordCodePage(&kUtf8CodePage);
+    PlaylistRig rig;
+    const char* const paths[] = {
+        "\xc3\x89t\xc3\xa9/caf\xc3\xa9.mp3",             "\xc3\xa9T\xc3\x89/CAF\xc3\x89.mp3",  // Été/café, éTÉ/CAFÉ
+        "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1.ogg", "\xce\xb5\xce\x9b\xce\x9b\xce\x86\xce\x94\xce\x91.OGG",
+        "\xd0\xa4\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc.wav",  "\xd1\x84\xd0\x98\xd0\x9b\xd0\xac\xd0\x9c.wav",
+        "\xe6\x97\xa5\xe6\x9c\xac.mp3",                    "cafe\xcc\x81.mp3",  // e + combining accent: another name
+    };
+    for (const char* p : paths) addFile(rig.pl, p, nullptr);
+    EXPECT_EQ(trackCount(rig.pl), 5u);
+    setRecordCodePage(nullptr);
 }
 
 TEST(FileOnce, SwitchingOnRemovesEveryLaterCopy) {
