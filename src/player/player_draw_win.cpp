@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "base/text_codepage.h"
 #include "engine/mixer_volume.h"
 #include "player/player_window_win.h"
 #include "player/skin.h"
@@ -283,11 +285,11 @@ void buildTitleStrip() {
     }
     const Playlist* pl = pw.playlist;
     if (pl && pl->active) {
-        char tip[kTrayTipChars];
+        // Cut to the tip's 127 characters, never inside one.
         const TrackRecord* r = pl->active;
-        if (r->title && r->artist) std::snprintf(tip, sizeof tip, "%.1024s - %.1024s", r->artist, r->title);
-        else std::snprintf(tip, sizeof tip, "%s", title);
-        gTrayTip(tip);
+        std::string tip = r->title && r->artist ? std::string(r->artist) + " - " + r->title : std::string(title);
+        tip.resize(textCharsPrefix(tip.data(), tip.size(), kTrayTipChars - 1));
+        gTrayTip(tip.c_str());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/text_codepage.h"
 #include "player/skin.h"
 
 namespace quorbel {
@@ -23,7 +24,37 @@ char toCp1252(unsigned codePoint) {
     return '?';
 }
 
+// A character as the profile function gives it in the record's code page: UTF-8 under the
+// manifest, Windows-1252 otherwise.
+void put(std::string& out, unsigned codePoint) {
+    if (recordIsUtf8())
+        appendUtf8(codePoint, out);
+    else
+        out += toCp1252(codePoint);
+}
+
+// Bytes the process code page reads as they are: UTF-8 keeps its valid sequences, and a
+// byte that starts none is U+FFFD, as the platform's conversion has it.
+std::string asProcessText(const unsigned char* p, std::size_t size) {
+    const char* text = reinterpret_cast<const char*>(p);
+    if (!recordIsUtf8()) return std::string(text, size);
+    std::string out;
+    for (std::size_t i = 0; i < size;) {
+        char32_t c;
+        std::size_t len = decodeUtf8(text + i, size - i, c);
+        if (len == 0) {
+            appendUtf8(0xFFFD, out);
+            ++i;
+        } else {
+            out.append(text + i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
 std::string fromUtf8(const unsigned char* p, const unsigned char* end) {
+    if (recordIsUtf8()) return asProcessText(p, std::size_t(end - p));
     std::string out;
     while (p < end) {
         unsigned c = *p++;
@@ -41,7 +72,10 @@ std::string fromUtf8(const unsigned char* p, const unsigned char* end) {
             }
             codePoint = (codePoint << 6) | (*p++ & 0x3F);
         }
-        out += ok ? toCp1252(codePoint) : '?';
+        if (ok)
+            put(out, codePoint);
+        else
+            out += '?';
     }
     return out;
 }
@@ -50,7 +84,10 @@ std::string fromUtf16(const unsigned char* p, const unsigned char* end, bool big
     std::string out;
     for (; end - p >= 2; p += 2) {
         unsigned unit = bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
-        out += (unit >= 0xD800 && unit <= 0xDFFF) ? '?' : toCp1252(unit);
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            out += '?';
+        else
+            put(out, unit);
     }
     return out;
 }
@@ -60,7 +97,7 @@ std::string decodeText(const unsigned char* data, std::size_t size) {
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) return fromUtf8(data + 3, end);
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return fromUtf16(data + 2, end, false);
     if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return fromUtf16(data + 2, end, true);
-    return std::string(reinterpret_cast<const char*>(data), size);
+    return asProcessText(data, size);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "base/settings.h"
+#include "base/text_codepage.h"
 #include "engine/engine.h"
 #include "player/bmp_reader.h"
 #include "player/player_commands_win.h"
@@ -23,8 +25,23 @@ constexpr UINT kMiddleUp = WM_MBUTTONUP;
 constexpr int kPaused = 2;
 constexpr int kPlaying = 3;
 
+// The whole tip of the current call: the ANSI record's 128 bytes hold 127 characters of
+// ASCII but only some 42 of Japanese, so the shell gets the wide record, made from this.
+const char* gWholeTip = nullptr;
+
 BOOL shellCall(DWORD message, NOTIFYICONDATAA* data, int) {
-    return Shell_NotifyIconA(message, data);
+    NOTIFYICONDATAW wide{};
+    wide.cbSize = sizeof wide;
+    wide.hWnd = data->hWnd;
+    wide.uID = data->uID;
+    wide.uFlags = data->uFlags;
+    wide.uCallbackMessage = data->uCallbackMessage;
+    wide.hIcon = data->hIcon;
+    const char* tip = gWholeTip ? gWholeTip : data->szTip;
+    if (MultiByteToWideChar(CP_ACP, 0, tip, -1, wide.szTip, static_cast<int>(std::size(wide.szTip))) == 0)
+        wide.szTip[0] = 0;
+    wide.szTip[std::size(wide.szTip) - 1] = 0;
+    return Shell_NotifyIconW(message, &wide);
 }
 TrayShellCall gShellCall = shellCall;
 TrayIcon* gProgramTray = nullptr;
@@ -78,8 +95,11 @@ bool notify(TrayIcon* t, DWORD message) {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayCallbackMessage;
     data.hIcon = icon.get();
-    std::snprintf(data.szTip, sizeof data.szTip, "%s", t->tip);
-    return gShellCall(message, &data, t->frameIndex) != FALSE;
+    copyTextCut(data.szTip, sizeof data.szTip, t->tip);
+    gWholeTip = t->tip;
+    const bool done = gShellCall(message, &data, t->frameIndex) != FALSE;
+    gWholeTip = nullptr;
+    return done;
 }
 
 }  // namespace
@@ -127,7 +147,10 @@ void rotateTrayIcon(TrayIcon* t) {
 
 void setTrayTip(TrayIcon* t, const char* text) {
     if (!t) return;
-    std::snprintf(t->tip, sizeof t->tip, "%.*s", kTrayTipMax, text ? text : "");
+    const char* whole = text ? text : "";
+    const size_t n = textCharsPrefix(whole, std::strlen(whole), kTrayTipMax);  // 127 characters, never half of one
+    std::memcpy(t->tip, whole, n);
+    t->tip[n] = 0;
     if (t->added) notify(t, NIM_MODIFY);
 }
 

@@ -25,7 +25,7 @@ struct TrayIcon {
     UniqueBitmap frame;   // the current frame, compatible with the screen
     int frameIndex = 0;
     bool added = false;   // the shell holds our icon now
-    char tip[kTrayTipMax + 1] = "";
+    char tip[kTrayTipMax * 4 + 1] = "";  // 127 characters in UTF-8
 };
 
 // Loads the bitmaps, renders frame 0 and adds the icon with the first tip.

@@ -553,7 +553,7 @@ void changeTrackPath(Playlist* pl, TrackRecord* r, const char* path) {
 }
 
 int renameTrack(Playlist* pl, TrackRecord* r, int pattern, TagFileSystem& files) {
-    char newPath[kFullPathChars];
+    char newPath[kFullPathBytes];
     if (!renameTrackFile(r, pattern, newPath, sizeof newPath, files)) return 0;
     if (std::strcmp(newPath, r->path) != 0) changeTrackPath(pl, r, newPath);
     return 1;

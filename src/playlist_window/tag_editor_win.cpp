@@ -45,8 +45,8 @@ std::vector<TrackRecord*> selectedRecords() {
 
 // Status texts while tags are written: the file's name, then nothing.
 void showTagging(void* hostWindow, TrackRecord* r) {
-    char text[kFullPathChars + 16];
-    wsprintfA(text, "Tagging \"%s\"", r->fileName);
+    char text[kFullPathBytes + 16];
+    std::snprintf(text, sizeof text, "Tagging \"%s\"", r->fileName);
     setIndicatorText(kStatusIndicator, text);
     UpdateWindow(static_cast<HWND>(hostWindow));
 }
@@ -115,7 +115,7 @@ void closeEditor() {
 }
 
 void reportUnwritten(const TrackRecord* r) {
-    char text[kFullPathChars + 200];
+    char text[kFullPathBytes + 200];
     std::snprintf(text, sizeof text,
                   "The tag of \"%s\" could not be written: the file may be open in another program or "
                   "read-only.\n\nThe change is kept and written the next time tags are written.",

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "base/text_codepage.h"
 #include "base/url.h"
 #include "tags/tag_dispatch.h"
 
@@ -26,6 +27,7 @@ const char* const kRenameMenuTexts[kRenamePatterns] = {
 namespace {
 
 constexpr size_t kMaxJoinedChars = kFullPathChars - 1;  // the terminator takes the last place
+constexpr size_t kMaxNameBytes = kMaxFileNameChars * 3 + 1;
 
 // Names Windows takes for devices, whatever extension follows.
 constexpr const char* kDeviceNames[] = {
@@ -51,8 +53,9 @@ bool isDeviceName(const char* name) {
     return false;
 }
 
-// Formats the pattern's name into name (kMaxFileNameChars + 1 bytes); false when it
-// does not fit: a longer name is refused, never cut into another one.
+// Formats the pattern's name into name (kMaxNameBytes); false when it does not fit or
+// is longer than kMaxFileNameChars characters: a longer name is refused, never cut into
+// another one.
 bool formatName(const TrackRecord* r, int pattern, const char* ext, char* name, size_t size) {
     const char* artist = r->artist ? r->artist : "<title>";
     const char* album = r->album ? r->album : "<album>";
@@ -81,20 +84,20 @@ bool formatName(const TrackRecord* r, int pattern, const char* ext, char* name, 
         default:
             return false;
     }
-    return n >= 0 && static_cast<size_t>(n) < size;
+    return n >= 0 && static_cast<size_t>(n) < size && pathChars(name, static_cast<size_t>(n)) <= kMaxFileNameChars;
 }
 
 }  // namespace
 
 int renamedPath(const TrackRecord* r, int pattern, char* out, size_t outSize) {
-    if (!r || !r->path || outSize < kFullPathChars || isUrl(r->path)) return 0;
-    size_t pathLength = strnlen(r->path, kFullPathChars);
-    if (pathLength > kMaxJoinedChars) return 0;
+    if (!r || !r->path || outSize < kFullPathBytes || isUrl(r->path)) return 0;
+    size_t pathLength = strnlen(r->path, kFullPathBytes);
+    if (pathLength >= kFullPathBytes || pathChars(r->path, pathLength) > kMaxJoinedChars) return 0;
     const char* fileName = afterLastSeparator(r->path);
     if (fileName == r->path) return 0;  // no folder to keep
     size_t folderLength = static_cast<size_t>(fileName - r->path) - 1;
 
-    char name[kMaxFileNameChars + 1];
+    char name[kMaxNameBytes];
     if (!formatName(r, pattern, fileExtension(r->path), name, sizeof name)) return 0;
     size_t nameLength = std::strlen(name);
     for (size_t i = 0; i < nameLength; ++i) {
@@ -105,7 +108,7 @@ int renamedPath(const TrackRecord* r, int pattern, char* out, size_t outSize) {
     // and the record would name a file that does not exist.
     if (nameLength == 0 || name[nameLength - 1] == '.' || name[nameLength - 1] == ' ') return 0;
     if (isDeviceName(name)) return 0;
-    if (folderLength + 1 + nameLength > kMaxJoinedChars) return 0;
+    if (pathChars(r->path, folderLength) + 1 + pathChars(name, nameLength) > kMaxJoinedChars) return 0;
 
     std::memcpy(out, r->path, folderLength + 1);  // the folder and its own separator
     std::memcpy(out + folderLength + 1, name, nameLength + 1);
@@ -122,7 +125,7 @@ int renameTrackFile(const TrackRecord* r, int pattern, char* newPath, size_t new
 }
 
 int renameByTags(TrackRecord* r, int pattern, TagFileSystem& files) {
-    char newPath[kFullPathChars];
+    char newPath[kFullPathBytes];
     if (!renameTrackFile(r, pattern, newPath, sizeof newPath, files)) return 0;
     if (std::strcmp(newPath, r->path) != 0) setTrackPath(r, newPath);
     return 1;

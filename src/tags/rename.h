@@ -18,9 +18,10 @@ inline constexpr int kMaxFileNameChars = 255;
 // The rename menu's entries, pattern 1 first.
 extern const char* const kRenameMenuTexts[kRenamePatterns];
 
-// The full path the record's file gets with pattern (1 to 6) into out (kFullPathChars);
+// The full path the record's file gets with pattern (1 to 6) into out (kFullPathBytes);
 // 0 when the record cannot be renamed so: a URL, no folder, a name or joined path too
-// long, or a name the platform refuses or would change (see rename.cpp).
+// long (counted in characters), or a name the platform refuses or would change (see
+// rename.cpp).
 int renamedPath(const TrackRecord* record, int pattern, char* out, size_t outSize);
 
 // Moves the file to its new name without touching the record: 1 with the new path in

@@ -8,7 +8,10 @@
 
 namespace quorbel {
 
+// A full path's limit in characters (UTF-16 units, terminator included), and the bytes
+// that hold one in UTF-8: three a unit at most.
 inline constexpr int kFullPathChars = 260;
+inline constexpr int kFullPathBytes = (kFullPathChars - 1) * 3 + 1;
 
 // An open file. Offsets are absolute; short counts mean an error or the end of the file.
 class TagFile {

@@ -254,7 +254,7 @@ void freeText(char*& text) {
 TrackRecord* createTrack(const char* pathOrUrl) {
     auto* r = static_cast<TrackRecord*>(std::calloc(1, sizeof(TrackRecord)));
     if (!r) return nullptr;
-    char full[kFullPathChars];
+    char full[kFullPathBytes];
     const char* path = pathOrUrl;
     if (!isUrl(pathOrUrl) && defaultTagFiles().fullPath(pathOrUrl, full, sizeof full)) path = full;
     r->path = copyText(path);

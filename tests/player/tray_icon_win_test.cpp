@@ -89,6 +89,13 @@ TEST_F(Tray, TipsAreCutTo127Characters) {
     setTrayTip(tray, (std::string(150, 'a') + " - " + std::string(150, 't')).c_str());
     EXPECT_EQ(gCalls.back().tip, std::string(127, 'a'));
     EXPECT_EQ(gCalls.back().tip.size(), 127u);
+    // Under the manifest a tip is UTF-8: 127 characters kept, and the ANSI record's
+    // 128 bytes end between characters (the shell itself gets the whole tip, wide).
+    std::string japanese;
+    for (int i = 0; i < 150; ++i) japanese += "\xe6\x97\xa5";
+    setTrayTip(tray, japanese.c_str());
+    EXPECT_EQ(std::string(tray->tip), japanese.substr(0, 127 * 3));
+    EXPECT_EQ(gCalls.back().tip, japanese.substr(0, 42 * 3));
 }
 
 TEST_F(Tray, FramesAreBlackWhereTheMaskIsSet) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/text_codepage.h"
 #include "fake_files.h"
 #include "tag_test_util.h"
 
@@ -36,7 +37,7 @@ TrackPtr record(const char* path, const Fields& f) {
 // The new path, or "" for a refusal.
 std::string built(const char* path, int pattern, const Fields& f) {
     TrackPtr r = record(path, f);
-    char out[kFullPathChars];
+    char out[kFullPathBytes];
     return renamedPath(r.get(), pattern, out, sizeof out) ? std::string(out) : std::string();
 }
 
@@ -115,6 +116,29 @@ TEST(RenamedPath, PatternsFieldsAndRefusals) {
     }
 }
 
+// A UTF-8 record: the limits count characters (UTF-16 units, as the platform's path limit
+// does), so names in any script are as long as ASCII ones may be.
+TEST(RenamedPath, Utf8NamesCountCharacters) {
+    setRecordCodePage(&kUtf8CodePage);
+    auto repeat = [](const char* s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    // "C:\Фильмы\" is 10 characters: a title of 245 gives a joined path of 259 with ".mp3".
+    const std::string nihon = repeat("\xe6\x97\xa5", 245), over = repeat("\xe6\x97\xa5", 246);
+    const std::string emoji = repeat("\xf0\x9f\x8e\xb5", 122) + "x";  // 245 units
+    const std::string greek = "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1";
+    const std::string folder = "C:\\\xd0\xa4\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc\xd1\x8b";  // C:\Фильмы
+    EXPECT_EQ(built((folder + "\\x.mp3").c_str(), 6, {"a", "b", 1, nihon.c_str()}), folder + "\\" + nihon + ".mp3");
+    EXPECT_EQ(built((folder + "\\x.mp3").c_str(), 6, {"a", "b", 1, over.c_str()}), "");
+    EXPECT_EQ(built((folder + "\\x.mp3").c_str(), 6, {"a", "b", 1, emoji.c_str()}), folder + "\\" + emoji + ".mp3");
+    EXPECT_EQ(built((folder + "\\x.mp3").c_str(), 6, {"a", "b", 1, (emoji + "\xf0\x9f\x8e\xb5").c_str()}), "");
+    EXPECT_EQ(built("C:\\M\\x.ogg", 2, {greek.c_str(), "b", 7, "e\xcc\x81t\xc3\xa9"}),
+              "C:\\M\\" + greek + " - 07 - e\xcc\x81t\xc3\xa9.ogg");
+    setRecordCodePage(nullptr);
+}
+
 TEST(RenamedPath, LongFolderLeavesNoRoomAndSmallBufferIsRefused) {
     std::string folder = "C:\\" + std::string(247, 'd');  // 250: room for "\\Song.mp3" exactly
     EXPECT_EQ(built((folder + "\\x.mp3").c_str(), 6, {"a", "b", 1, "Song"}), folder + "\\Song.mp3");
@@ -123,7 +147,7 @@ TEST(RenamedPath, LongFolderLeavesNoRoomAndSmallBufferIsRefused) {
     std::string tooLong = "C:\\" + std::string(300, 'd') + "\\x.mp3";
     EXPECT_EQ(built(tooLong.c_str(), 6, kBand), "");
     TrackPtr r = record("C:\\Music\\x.mp3", kBand);
-    char small[kFullPathChars - 1];
+    char small[kFullPathBytes - 1];
     EXPECT_EQ(renamedPath(r.get(), 6, small, sizeof small), 0);
 }
 
