@@ -218,6 +218,7 @@ TEST_F(CommandLine, CleaningFileArguments) {
         {"\"http://host/a.mp3\"", "http://host/a.mp3"},
         {"httpx.mp3", "C:\\q\\httpx.mp3"},
         {long259, ""},                  // would be cut short: skipped
+        {"C:" + std::string(257, 'x'), ""},  // 259 characters with a root of its own
         {"C:" + long258.substr(2), "C:" + long258.substr(2)},
         {join255, ""},                  // too long once the folder is in front
     };

@@ -152,6 +152,34 @@ TEST(CodePage, OutsideTextInEitherCodePage) {
     setRecordCodePage(nullptr);
 }
 
+// Tags' Unicode into the record and back: a text stops before an invalid sequence, and a
+// character a code page lacks (a lone surrogate is none) becomes '?'.
+TEST(CodePage, Utf16Conversions) {
+    struct Utf8Row {
+        const char* name;
+        std::string utf8;
+        std::u16string utf16;
+        bool valid;
+    };
+    const Utf8Row utf8Rows[] = {
+        {"an overlong sequence", "Ab\xe0\x80\xaf" "cd", u"Ab", false},
+        {"a surrogate's bytes", "x\xed\xa0\x80y", u"x", false},
+        {"cut at the end", "ok\xe6\x97", u"ok", false},
+        {"whole", "\xe6\x97\xa5!", u"\u65e5!", true},
+    };
+    for (const Utf8Row& r : utf8Rows) {
+        std::u16string out;
+        EXPECT_EQ(utf8ToUtf16(r.utf8.data(), r.utf8.size(), out), r.valid) << r.name;
+        EXPECT_EQ(out, r.utf16) << r.name;
+    }
+    const char16_t lone[] = {u'A', char16_t(0xD800), u'B'};
+    for (const CodePage* cp : {&kWindows1252, &kUtf8CodePage}) {
+        std::string out;
+        EXPECT_FALSE(cp->fromUtf16(lone, 3, out));
+        EXPECT_EQ(out, "A?B");
+    }
+}
+
 TEST(CodePage, CountsCutsAndComparesPathsByCharacter) {
     setRecordCodePage(&kUtf8CodePage);
     const size_t n = std::strlen(kMixed);
@@ -183,7 +211,7 @@ TEST(Url, SchemeAndRoot) {
         {"ftp://h/x", UrlScheme::Ftp, 6},           {"http:x", UrlScheme::Http, 0},
         {"Ftp:", UrlScheme::Ftp, 0},                {"C:\\http\\a.mp3", UrlScheme::None, 0},
         {"httpx://h", UrlScheme::None, 0},          {"", UrlScheme::None, 0},
-        {"file:///c:/a.mp3", UrlScheme::None, 0},
+        {"file:///c:/a.mp3", UrlScheme::None, 0},   {"http:/host/a.mp3", UrlScheme::Http, 0},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(urlScheme(r.text), r.scheme) << r.text;

@@ -370,31 +370,46 @@ constexpr uint32_t kDecoderDelay = 529;  // libmad's, on top of the encoder's ow
 
 struct Half {
     const char* mp3;
-    const char* raw;  // the WAV it was encoded from, as 16-bit stereo PCM
+    const char* raw;  // the WAV it was encoded from, as 16-bit PCM
+    int channels = 2;
+    int rate = kRate;
+    int samplesPerFrame = 1152;
 };
 const Half kHalves[] = {
     {"lame-cbr-a.mp3", "a.raw"},       {"lame-cbr-b.mp3", "b.raw"},       {"lame-vbr-a.mp3", "a.raw"},
     {"lame-vbr-b.mp3", "b.raw"},       {"lame-odd-a.mp3", "odd-a.raw"},   {"lame-odd-b.mp3", "odd-b.raw"},
     {"ffmpeg-cbr-a.mp3", "a.raw"},     {"ffmpeg-cbr-b.mp3", "b.raw"},     {"ffmpeg-vbr-a.mp3", "a.raw"},
     {"ffmpeg-vbr-b.mp3", "b.raw"},
+    // MPEG-2 (lame -b 64 --resample 22.05): 576 samples a frame.
+    {"lame-mpeg2-stereo.mp3", "mpeg2-stereo.raw", 2, 22050, 576},
+    {"lame-mpeg2-mono.mp3", "mpeg2-mono.raw", 1, 22050, 576},
 };
 
 TEST(Mp3Gapless, EachHalfDecodesToExactlyItsOwnSamples) {
     for (const Half& h : kHalves) {
         SCOPED_TRACE(h.mp3);
         std::vector<int16_t> ref = readPcm(gaplessFixture(h.raw));
-        ASSERT_GT(ref.size(), 200000u);
+        ASSERT_GT(ref.size(), 60000u);
         Mp3Module d;
         ASSERT_EQ(d.open(gaplessFixture(h.mp3)), 1);
-        int seconds = int(ref.size() / 2 / kRate);
+        EXPECT_EQ(d.info().sampleRate, h.rate);
+        EXPECT_EQ(d.info().stereo, h.channels == 2 ? 1 : 0);
+        int seconds = int(ref.size() / size_t(h.channels) / size_t(h.rate));
         EXPECT_EQ(d.info().lengthSeconds, seconds);
         Decoded out = decodeAll(d.m);
         ASSERT_TRUE(out.ended);
         EXPECT_EQ(out.samples.size(), ref.size());
-        EXPECT_EQ(bestLag(out.samples, ref, 2, 3000), 0);
-        double trimmed = snrDb(out.samples, ref, 2, 0);
+        EXPECT_EQ(bestLag(out.samples, ref, h.channels, 3000), 0);
+        double trimmed = snrDb(out.samples, ref, h.channels, 0);
         EXPECT_EQ(d.info().lengthSeconds, seconds);
         EXPECT_EQ(d.m.getPosition(&d.m), seconds);  // the samples delivered, to the last one
+        // The same in requests of 1 MiB, each more than the padding's delay line holds.
+        Mp3Module big;
+        ASSERT_EQ(big.open(gaplessFixture(h.mp3)), 1);
+        Decoded large = decodeFor(big.m, 1 << 20, 100);
+        ASSERT_TRUE(large.ended);
+        EXPECT_EQ(large.samples.size(), ref.size());
+        EXPECT_EQ(big.m.getPosition(&big.m), big.info().lengthSeconds);
 
         // The same file with its tag's CRC broken plays as it did before trimming: the tag
         // frame's silence and both delays first, the padding last, and no better.
@@ -403,10 +418,13 @@ TEST(Mp3Gapless, EachHalfDecodesToExactlyItsOwnSamples) {
         ASSERT_TRUE(tag.found);
         bytes[tag.crcAt] ^= 0x40;
         Decoded whole = decodeBytes(bytes);
-        EXPECT_EQ(whole.samples.size(), size_t(tag.frames + 1) * 1152 * 2);
-        int lag = bestLag(whole.samples, ref, 2, 3000);
-        EXPECT_EQ(lag, int(1152 + tag.delay + kDecoderDelay));
-        double untrimmed = snrDb(whole.samples, ref, 2, lag);
+        EXPECT_EQ(whole.samples.size(), size_t(tag.frames + 1) * size_t(h.samplesPerFrame * h.channels));
+        // Trimmed: the frames after the tag frame, less the encoder's delay and padding.
+        EXPECT_EQ(out.samples.size() / size_t(h.channels),
+                  size_t(tag.frames) * size_t(h.samplesPerFrame) - tag.delay - tag.padding);
+        int lag = bestLag(whole.samples, ref, h.channels, 3000);
+        EXPECT_EQ(lag, int(h.samplesPerFrame + tag.delay + kDecoderDelay));
+        double untrimmed = snrDb(whole.samples, ref, h.channels, lag);
         std::printf("%s: SNR %.2f dB against the WAV at lag 0 (untrimmed %.2f dB at lag %d)\n", h.mp3, trimmed,
                     untrimmed, lag);
         EXPECT_GE(trimmed, untrimmed - 0.1);
@@ -440,6 +458,25 @@ TEST(Mp3Gapless, SeeksLandWhereTheyDidAndZeroRestartsAtTheFirstTrimmedSample) {
         ASSERT_EQ(again.samples.size(), fresh.samples.size());
         EXPECT_GT(snrDb(again.samples, fresh.samples, 2, 0), 60);
     }
+    // Behind an 8000-byte ID3v2 tag whose bytes look like frame headers (FF FB 90 64 every
+    // 417 bytes), seeking to 0 restarts at the tag frame, not in the tag.
+    std::vector<uint8_t> bytes = readBytes(gaplessFixture("lame-cbr-a.mp3"));
+    const uint32_t body = 8000 - 10;
+    std::vector<uint8_t> tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, uint8_t(body >> 7 & 127), uint8_t(body & 127)};
+    for (uint32_t i = 0; i < body; ++i) {
+        static const uint8_t kHeader[4] = {0xFF, 0xFB, 0x90, 0x64};
+        tagged.push_back(i % 417 < 4 ? kHeader[i % 417] : 0x55);
+    }
+    tagged.insert(tagged.end(), bytes.begin(), bytes.end());
+    Decoded fresh = decodeBytes(tagged);
+    EXPECT_EQ(fresh.samples.size(), decodeBytes(bytes).samples.size());
+    Mp3Module d;
+    ASSERT_EQ(openMp3Stream(&d.m, openMemoryStream(tagged.data(), uint32_t(tagged.size()), 1)), 1);
+    decodeFor(d.m, 4096, 30);
+    d.m.seek(&d.m, 0, 1);
+    Decoded again = decodeAll(d.m);
+    ASSERT_EQ(again.samples.size(), fresh.samples.size());
+    EXPECT_GT(snrDb(again.samples, fresh.samples, 2, 0), 60);
 }
 
 std::string coverFixture(const std::string& name) {
@@ -496,6 +533,7 @@ TEST(Mp3Gapless, UntrustedTagsPlayAsBeforeAndLongPaddingIsDropped) {
         {"tag-delay-past-end.mp3", 3 * 1152, -1, 0},               // 4095 delay, 2 frames
         {"lame-notag-a.mp3", 116 * 1152, 576 + 529, 3},
         {"tag-padding-4095.mp3", 132300 + 756 - 4095, 0, 2},
+        {"tag-padding-whole.mp3", 0, -1, 0},  // no delay, padding that is every sample
     };
     std::vector<int16_t> ref = readPcm(gaplessFixture("a.raw"));
     for (const Row& r : rows) {

@@ -217,6 +217,11 @@ TEST(SkinArchive, CraftedHeaders) {
          false, -1},
         {"a zip64 extra field", localHeader(0, 0, crcOf(hello), 5, 5, "a.txt", zip64Extra, hello), false, -1},
         {"a stored entry whose sizes differ", localHeader(0, 0, crcOf(hello), 5, 4, "a.txt", {}, hello), true, 0},
+        // Reading the 4 bytes the size gives would find its CRC right.
+        {"a stored entry whose size says 4, with the CRC of those 4",
+         localHeader(0, 0, crcOf(Bytes(hello.begin(), hello.begin() + 4)), 5, 4, "a.txt", {}, hello), true, 0},
+        {"a zip64 extra field of only its 4-byte header",
+         localHeader(0, 0, crcOf(hello), 5, 5, "a.txt", Bytes{0x01, 0x00, 0x00, 0x00}, hello), false, -1},
         {"4 GiB declared for 10 bytes", localHeader(0, 8, 0, 10, 0xFFFFFFF0, "a.txt", {}, Bytes(10, 0)), true, 0},
         {"more than the entry limit declared", localHeader(0, 0, 0, 5, kMaxArchiveEntryBytes + 1, "a.txt", {}, hello),
          true, 0},

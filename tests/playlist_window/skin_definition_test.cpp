@@ -149,6 +149,11 @@ TEST(SkinDefinition, EdgeCases) {
     ASSERT_EQ(d.verbs.size(), 2u);
     EXPECT_EQ(d.verbs[1].name, "B");  // file order here; the record puts the last first
     EXPECT_EQ(d.verbs[1].states, 2);
+    // The state field holds at most 12 characters: a 13th makes the line no verb.
+    d = parse("addplaylistverb A, \"a.bmp\", " + std::string(12, 'S') + ", 1, 2, \"ALIGN_LEFT\"");
+    EXPECT_EQ(d.verbs.size(), 1u);
+    d = parse("addplaylistverb A, \"a.bmp\", " + std::string(13, 'S') + ", 1, 2, \"ALIGN_LEFT\"");
+    EXPECT_EQ(d.verbs.size(), 0u);
 
     struct Align {
         const char* text;

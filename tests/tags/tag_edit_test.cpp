@@ -71,6 +71,7 @@ TEST(TagEdit, TypedTextsGoThroughTheSetters) {
         {kColumnTrackNum, "255", "9", 9, 0},
         {kColumnTrackNum, "300", "9", 9, 0},
         {kColumnTrackNum, "99999999999", "9", 9, 0},
+        {kColumnTrackNum, "4294967296", "9", 9, 0},  // 2^32: never wrapped to 0
     };
     const int fields[] = {-1, kTextTitle, kTextArtist, kTextAlbum, kTextYear, kTextTrack, kTextComment};
     for (const Row& row : rows) {
@@ -139,6 +140,25 @@ TEST(TagEdit, UndoPutsBackWhatTheEditorFound) {
     EXPECT_EQ(text(keptText(wide.get(), kTextArtist)), kept);
     EXPECT_EQ(wide->tagDirty, 0);
     EXPECT_STREQ(gone->artist, "New");
+}
+
+// A record saved a second time before the undo (the editor moved on and came back) goes
+// back to what it held the first time.
+TEST(TagEdit, SavingTwiceBeforeUndoRestoresTheFirstSavedText) {
+    TrackPtr r = newTrack();
+    setArtist(r.get(), "First");
+    r->tagDirty = 0;
+    TagEditUndo undo;
+    undo.save(r.get(), kColumnArtist);
+    applyEditText(r.get(), kColumnArtist, "Second", undo);
+    undo.save(r.get(), kColumnArtist);
+    applyEditText(r.get(), kColumnArtist, "Third", undo);
+    struct All {
+        static bool check(void*, const TrackRecord*) { return true; }
+    };
+    undo.restoreAll(All::check, nullptr);
+    EXPECT_STREQ(r->artist, "First");
+    EXPECT_EQ(r->tagDirty, 0);
 }
 
 TEST(TagEdit, UndoOfGenreAndTrackNumber) {
