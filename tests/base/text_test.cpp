@@ -163,6 +163,7 @@ TEST(CodePage, Utf16Conversions) {
     };
     const Utf8Row utf8Rows[] = {
         {"an overlong sequence", "Ab\xe0\x80\xaf" "cd", u"Ab", false},
+        {"U+0080 in three bytes", "Ab\xe0\x82\x80" "cd", u"Ab", false},
         {"a surrogate's bytes", "x\xed\xa0\x80y", u"x", false},
         {"cut at the end", "ok\xe6\x97", u"ok", false},
         {"whole", "\xe6\x97\xa5!", u"\u65e5!", true},

@@ -208,6 +208,19 @@ class TagsTest(q.unittest.TestCase):
                 _, out = tagtool("read", q.winpath(path))
                 self.assertEqual(out["comment"], "Edited here", out)
 
+    def test_lengths_of_files_with_cover_art_are_mutagens(self):
+        cover = os.path.join(q.FIXTURES, "cover")
+        for name in sorted(os.listdir(cover)):
+            if not name.endswith(".mp3") or "-" not in name:
+                continue
+            with self.subTest(name):
+                with open(os.path.join(cover, name[:-4] + ".length")) as f:
+                    expected = int(float(f.read()))
+                _, out = tagtool("length", q.winpath(os.path.join(cover, name)))
+                self.assertEqual(out.get("seconds"), str(expected), out)
+                _, out = tagtool("read", q.winpath(os.path.join(cover, name)))
+                self.assertEqual(out["title"], "Cover " + name[:-4].rsplit("-", 1)[1], out)
+
     def test_version_22_is_read_like_mutagen_and_never_written(self):
         path = self.work("v22-full.mp3")
         t = ID3(path, translate=False)
