@@ -52,12 +52,16 @@ const Fixture kFixtures[] = {
 // Dithered 16-bit output of a fixed-point decoder against ffmpeg's float decoder.
 constexpr double kMinSnrDb = 40;
 
-std::string gaplessFixture(const std::string& name) {
+// A fixture in a folder of the fixtures.
+std::string fixtureIn(const char* folder, const std::string& name) {
 #ifdef _WIN32
-    return fixture(("gapless\\" + name).c_str());
+    return fixture((folder + ("\\" + name)).c_str());
 #else
-    return fixture(("gapless/" + name).c_str());
+    return fixture((folder + ("/" + name)).c_str());
 #endif
+}
+std::string gaplessFixture(const std::string& name) {
+    return fixtureIn("gapless", name);
 }
 
 // The LAME tag after the first Xing/Info header, found the plain way.
@@ -480,11 +484,7 @@ TEST(Mp3Gapless, SeeksLandWhereTheyDidAndZeroRestartsAtTheFirstTrimmedSample) {
 }
 
 std::string coverFixture(const std::string& name) {
-#ifdef _WIN32
-    return fixture(("cover\\" + name).c_str());
-#else
-    return fixture(("cover/" + name).c_str());
-#endif
+    return fixtureIn("cover", name);
 }
 
 // Pictures of up to 16 MiB before or after the texts, full of false frame headers: the

@@ -27,13 +27,16 @@ Read readBytes(const Bytes& bytes) {
     return {result, std::move(r)};
 }
 
-TEST(Id3v2, ReadsTheSameTextsFromBothVersions) {
-    for (int v : {3, 4}) {
-        Bytes frames = textFrame(v, "TIT2", "Title") + textFrame(v, "TPE1", "Artist") +
-                       textFrame(v, "TALB", "Album") + textFrame(v, "TYER", "1999") +
-                       textFrame(v, "TENC", "Encoder") + textFrame(v, "TCON", "pop") +
-                       textFrame(v, "TRCK", "3/12") + textFrame(v, "TLEN", "245000") +
-                       frame(v, "APIC", Bytes(300, 0xFF)) + textFrame(v, "TXXX", std::string(200, 'x'));
+// v2.2 (iTunes and older taggers) names the same frames with three characters.
+TEST(Id3v2, ReadsTheSameTextsFromEveryVersion) {
+    for (int v : {2, 3, 4}) {
+        auto id = [v](const char* name, const char* v22) { return std::string(v == 2 ? v22 : name); };
+        Bytes frames = textFrame(v, id("TIT2", "TT2"), "Title") + textFrame(v, id("TPE1", "TP1"), "Artist") +
+                       textFrame(v, id("TALB", "TAL"), "Album") + textFrame(v, id("TYER", "TYE"), "1999") +
+                       textFrame(v, id("TENC", "TEN"), "Encoder") + textFrame(v, id("TCON", "TCO"), "pop") +
+                       textFrame(v, id("TRCK", "TRK"), "3/12") + textFrame(v, id("TLEN", "TLE"), "245000") +
+                       frame(v, id("APIC", "PIC"), Bytes(300, 0xFF)) +
+                       textFrame(v, id("TXXX", "TXX"), std::string(200, 'x'));
         Read got = readBytes(tag(v, frames, 100) + audio(100));
         ASSERT_EQ(got.result, 1) << v;
         TrackRecord* r = got.record.get();
@@ -264,33 +267,21 @@ TEST(Id3v2, ExtendedHeaderFlagWithoutAHeader) {
     }
 }
 
-// A v2.2 frame: three-character id, 24-bit size, no flags.
 Bytes frame22(const std::string& id, const Bytes& body) {
-    return bytesOf(id) + Bytes{uint8_t(body.size() >> 16), uint8_t(body.size() >> 8), uint8_t(body.size())} + body;
+    return frame(2, id, body);
 }
-Bytes text22(const std::string& id, const std::string& text, uint8_t encoding = 0) {
-    return frame22(id, Bytes{encoding} + bytesOf(text));
+Bytes text22(const std::string& id, const std::string& text) {
+    return textFrame(2, id, text);
 }
 
-TEST(Id3v2, Version22FramesReadIntoTheSameFields) {
-    Bytes frames = text22("TT2", "Title") + text22("TP1", "Artist") + text22("TAL", "Album") +
-                   text22("TYE", "1999") + text22("TCO", "(17)") + text22("TRK", "3/12") +
-                   text22("TLE", "245000") + frame22("PIC", Bytes(300, 0xFF)) +
+TEST(Id3v2, Version22CommentsUnsynchronisationAndNames) {
+    Bytes frames = text22("TT2", "Title") +
                    frame22("COM", Bytes{0} + bytesOf("eng") + Bytes{0} + bytesOf("Two comment")) +
                    text22("TIT", "a v2.3 id is no v2.2 frame");
     Read got = readBytes(tag(2, frames, 100) + audio(100));
     ASSERT_EQ(got.result, 1);
-    TrackRecord* r = got.record.get();
-    EXPECT_EQ(r->tagSource, kTagsFromId3v2);
-    EXPECT_STREQ(r->title, "Title");
-    EXPECT_STREQ(r->artist, "Artist");
-    EXPECT_STREQ(r->album, "Album");
-    EXPECT_STREQ(r->year, "1999");
-    EXPECT_EQ(r->genre, 17);
-    EXPECT_STREQ(r->trackText, "3/12");
-    EXPECT_EQ(r->trackNumber, 3);
-    EXPECT_EQ(r->trackLength, 245u);
-    EXPECT_STREQ(r->comment, "Two comment");
+    EXPECT_STREQ(got.record->title, "Title");
+    EXPECT_STREQ(got.record->comment, "Two comment");
     // TEN is the encoder frame, TENC's v2.2 name: it wins over a comment, as TENC does.
     EXPECT_STREQ(readBytes(tag(2, frames + text22("TEN", "Encoder"))).record->comment, "Encoder");
     // Whole-tag unsynchronisation, as in v2.3.

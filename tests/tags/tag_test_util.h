@@ -35,8 +35,11 @@ inline Bytes bigEndian(uint32_t n) {
     return {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
 }
 
-// A frame of the given version with a body as is.
+// A frame of the given version with a body as is (v2.2: a three-character id, a 24-bit
+// size and no flags).
 inline Bytes frame(int version, const std::string& id, const Bytes& body, Bytes flags = {0, 0}) {
+    if (version == 2)
+        return bytesOf(id) + Bytes{uint8_t(body.size() >> 16), uint8_t(body.size() >> 8), uint8_t(body.size())} + body;
     return bytesOf(id) +
            (version == 4 ? synchsafe(uint32_t(body.size())) : bigEndian(uint32_t(body.size()))) + flags +
            body;
