@@ -57,6 +57,7 @@ struct Mp3State {
     mad_synth synth;
     uint32_t bufferCount;
     bool guardAdded;  // the zero guard bytes after the input's last byte are in the buffer
+    bool starved;     // the last refill found the stream waiting for more (no end yet)
     uint32_t sampleIndex;
     mad_timer_t position;
     mad_timer_t length;
@@ -308,6 +309,10 @@ bool refill(Mp3State* s) {
     uint32_t keep = keepUnconsumed(s->stream, s->buffer);
     uint64_t got = 0;
     if (keep < kBufferSize && !s->input->read(s->input, s->buffer + keep, kBufferSize - keep, &got)) got = 0;
+    if (got == 0 && keep < kBufferSize && s->input->waiting(s->input)) {
+        s->starved = true;  // a radio stream between connections: later, not the end
+        return false;
+    }
     if (got == 0) {
         if (s->guardAdded || keep == 0) return false;
         std::memset(s->buffer + keep, 0, MAD_BUFFER_GUARD);
@@ -412,8 +417,9 @@ int mp3Decode(DecoderModule* m, void* buffer, uint32_t* bytes) {
             wanted -= n;
         }
         if (wanted == 0) break;
+        s->starved = false;
         if (!decodeNextFrame(s)) {
-            more = 0;  // what the delay line still holds is the encoder's padding
+            more = s->starved ? 1 : 0;  // else what the delay line still holds is the encoder's padding
             break;
         }
     }

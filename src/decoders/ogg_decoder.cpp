@@ -3,6 +3,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS  // their unused definitions would warn
 #include <vorbis/vorbisfile.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,8 @@ size_t readCallback(void* ptr, size_t size, size_t count, void* source) {
     size_t want = size * count;
     if (want > UINT32_MAX) want = UINT32_MAX - UINT32_MAX % size;
     uint64_t got = 0;
+    // vorbisfile takes 0 with errno set as a read error; 0 without it as "no more now".
+    errno = 0;
     if (!in->read(in, ptr, static_cast<uint32_t>(want), &got)) return 0;
     return static_cast<size_t>(got) / size;
 }
@@ -112,7 +115,9 @@ int oggDecode(DecoderModule* m, void* buffer, uint32_t* bytes) {
         if (vi && (vi->channels != s->channels || vi->rate != s->rate)) n = 0;
         if (n == 0) {
             *bytes = got;
-            return 0;
+            // A radio stream between connections: vorbisfile keeps its place, so the next
+            // call goes on where this one stopped.
+            return s->input->waiting(s->input) ? 1 : 0;
         }
         errors = 0;
         got += static_cast<uint32_t>(n);

@@ -39,9 +39,14 @@ inline constexpr uint32_t ENGNOTE_POSITION_SCALED = 0x8104;  // wParam: scaled t
 inline constexpr uint32_t ENGNOTE_ECHO = 0x8105;             // wParam: that of ENGCMD_ECHO
 inline constexpr uint32_t ENGNOTE_OUTPUT_NAME = 0x8106;      // wParam: heap text or 0, lParam: index
 inline constexpr uint32_t ENGNOTE_STREAM_BUFFER = 0x8107;    // posted by the HTTP reader thread
+// Posted by the HTTP reader thread: wParam heap UTF-8 text (receiver frees), lParam 1 for
+// a title the station announced, 0 for the station's name.
+inline constexpr uint32_t ENGNOTE_STREAM_TITLE = 0x8108;
 inline constexpr uint32_t kEngineNoteFirst = ENGNOTE_STATE;
-inline constexpr uint32_t kEngineNoteLast = ENGNOTE_STREAM_BUFFER;
+inline constexpr uint32_t kEngineNoteLast = ENGNOTE_STREAM_TITLE;
 
+// ENGNOTE_STATE(STATE_FINISHED) carries in lParam why a track that could not be opened
+// failed: 0 none given, else a stream's failure (input/http_stream.h, StreamFailure).
 enum EnginePlayState { STATE_FINISHED = 1, STATE_PAUSED = 2, STATE_PLAYING = 3, STATE_STOPPED = 4 };
 
 // The default value of "Quorbel.Audio" keys written by ENGCMD_REGISTER_TYPES.
@@ -68,6 +73,10 @@ struct EngineState {
     int pumpNow;        // set by handlers that want pump to run without waiting
     int comReady;       // the component runtime was initialised for this thread
     NotifyWindow notifyWindow;
+    // Chooses and opens the decoder of an http or https URL by what the server sends;
+    // nullptr: by the URL's extension, as for files.
+    DecoderModule* (*findStreamDecoder)(EngineState* engine, const char* url);
+    int openFailure;  // why the last open found no decoder (0 none known)
 };
 
 struct SystemMixer;  // engine/mixer_win.h: the mixer handle and its volume control's id
@@ -87,6 +96,7 @@ struct EngineModuleSet {
     void (*initDecoder[kDecoderCount])(DecoderModule*);
     void (*initOutput[kOutputCount])(OutputModule*);
     void (*initStage)(EqualiserStage*);
+    DecoderModule* (*findStreamDecoder)(EngineState*, const char*);  // may be nullptr
 };
 
 // The built-in modules (Windows build).

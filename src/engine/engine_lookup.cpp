@@ -2,11 +2,16 @@
 // Portable (no windows.h) so that it is tested natively under the sanitizers.
 #include <climits>
 
+#include "base/url.h"
 #include "engine/engine.h"
 
 namespace quorbel {
 
 DecoderModule* findDecoder(EngineState* engine, const char* path) {
+    engine->openFailure = 0;
+    UrlScheme scheme = urlScheme(path);
+    if (engine->findStreamDecoder && (scheme == UrlScheme::Http || scheme == UrlScheme::Https))
+        return engine->findStreamDecoder(engine, path);
     const char* ext = pathExtension(path);
     if (!ext) return nullptr;
     for (DecoderModule& module : engine->decoders) {

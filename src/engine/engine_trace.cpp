@@ -31,6 +31,7 @@ const char* engineMessageName(uint32_t message) {
     case ENGNOTE_ECHO: return "ENGNOTE_ECHO";
     case ENGNOTE_OUTPUT_NAME: return "ENGNOTE_OUTPUT_NAME";
     case ENGNOTE_STREAM_BUFFER: return "ENGNOTE_STREAM_BUFFER";
+    case ENGNOTE_STREAM_TITLE: return "ENGNOTE_STREAM_TITLE";
     default: return nullptr;
     }
 }
@@ -46,6 +47,7 @@ void traceMessage(const char* kind, uint32_t message, uintptr_t w, intptr_t l) {
     }
     switch (message) {
     case ENGCMD_OPEN:
+    case ENGNOTE_STREAM_TITLE:
     case ENGNOTE_OUTPUT_NAME: {
         const char* text = reinterpret_cast<const char*>(w);
         traceLine("%s %s %s %" PRIdPTR, kind, name, text ? text : "(none)", l);

@@ -202,7 +202,9 @@ void onOpen(EngineState& e, const MSG& m) {
         closeAttachedDecoder(e);
         DecoderModule* d = path ? findDecoder(&e, path) : nullptr;
         if (!d) {
-            postState(e, STATE_FINISHED);
+            // An open cut short by the user's stop is no failed track to skip.
+            if (!commandWaiting(ENGCMD_STOP) && !commandWaiting(ENGCMD_QUIT))
+                postNote(e, ENGNOTE_STATE, STATE_FINISHED, e.openFailure);
         } else if (e.outputOpen) {
             StreamInfo info{};
             d->getInfo(d, &info);
@@ -366,7 +368,10 @@ void runLoop(EngineState& e) {
         OutputModule* out = e.currentOutput;
         if (!e.pumpNow && out->wakeEvent) {
             DWORD r = waitForInputOr(static_cast<HANDLE>(out->wakeEvent), kWakeCeilingMs);
-            if (r != WAIT_OBJECT_0) {
+            // A decoder that had nothing to give (a radio stream between connections) is
+            // asked again, although a device that has played everything wakes nobody.
+            const bool askAgain = r == WAIT_TIMEOUT && out->decoder && !noticeLoss(e);
+            if (r != WAIT_OBJECT_0 && !askAgain) {
                 // A device that went quiet after its last buffer still ends the tail.
                 if (r == WAIT_TIMEOUT && !noticeLoss(e) && !out->decoder) endTailIfDrained(e);
                 continue;
@@ -377,7 +382,9 @@ void runLoop(EngineState& e) {
             out->pump(out);
             if (out->decoder) {
                 reportPosition(e);
-            } else {
+            } else if (!commandWaiting(ENGCMD_STOP) && !commandWaiting(ENGCMD_QUIT)) {
+                // A stream that ended because the user's stop was waiting has not finished:
+                // the player must not move on to the next track.
                 postState(e, STATE_FINISHED);
             }
         } else {
@@ -421,6 +428,7 @@ DWORD WINAPI engineThread(void* arg) {
     e.lastPosition = -1;
     e.lastScaled = -1;
     startModules(e, *start.modules);
+    e.findStreamDecoder = start.modules->findStreamDecoder;
     start.handle->engineState = &e;
     MSG m;
     PeekMessageA(&m, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue exist
@@ -438,6 +446,7 @@ const EngineModuleSet& builtInModules() {
         .initDecoder = {initPluginBridge, initOggDecoder, initWavDecoder, initMp3Decoder},
         .initOutput = {initWaveOutOutput, initDirectSoundOutput, initWavWriterOutput},
         .initStage = initEqualiserStage,
+        .findStreamDecoder = findRadioDecoder,
     };
     return set;
 }

@@ -5,6 +5,10 @@
 #include "engine/modules.h"
 
 namespace quorbel {
+struct EngineState;
+}
+
+namespace quorbel {
 
 void initPluginBridge(DecoderModule* module);  // decoders/plugin_bridge.cpp
 void initOggDecoder(DecoderModule* module);    // decoders/ogg_decoder.cpp
@@ -16,5 +20,8 @@ void initDirectSoundOutput(OutputModule* out); // output/dsound.cpp
 void initWavWriterOutput(OutputModule* out);   // output/wav_writer.cpp
 
 void initEqualiserStage(EqualiserStage* stage);  // engine/equaliser.cpp
+
+// The decoder for an http or https URL, by what its server sends (decoders/stream_lookup_win.cpp).
+DecoderModule* findRadioDecoder(EngineState* engine, const char* url);
 
 }  // namespace quorbel

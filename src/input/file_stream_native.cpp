@@ -58,6 +58,8 @@ InputStream* openInputStream(const char* text, void*) {
                                              .tell = nativeTell,
                                              .size = nativeSize,
                                              .isSeekable = nativeIsSeekable,
+                                             .waiting = streamNeverWaits,
+                                             .mediaType = streamNoMediaType,
                                              .state = f};
     if (!s) std::fclose(f);
     return s;

@@ -52,6 +52,8 @@ InputStream* openFileStream(const char* path) {
                                              .tell = fileTell,
                                              .size = fileSize,
                                              .isSeekable = fileIsSeekable,
+                                             .waiting = streamNeverWaits,
+                                             .mediaType = streamNoMediaType,
                                              .state = h};
     if (!s) CloseHandle(h);
     return s;

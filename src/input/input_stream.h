@@ -20,10 +20,15 @@ struct InputStream {
     int32_t (*size)(InputStream* stream);
     // 1 when seek, tell and size are meaningful.
     int (*isSeekable)(InputStream* stream);
+    // 1 when the last read brought nothing but more may follow (a radio stream that is
+    // reconnecting, or an engine command waiting to be taken): no end of the track.
+    int (*waiting)(InputStream* stream);
+    // The media type the server named, lower case ("audio/mpeg"); "" for files.
+    const char* (*mediaType)(InputStream* stream);
     void* state;
 };
 
-// "http:" URLs (more than five characters, any case) give an HTTP stream, anything
+// "http:" and "https:" URLs (with more than the scheme, any case) give an HTTP stream, anything
 // else a file stream; nullptr when the file cannot be opened. notifyWindow (an HWND)
 // receives an HTTP stream's buffering notices. The Windows build opens files with
 // CreateFile (file_stream_win.cpp); the native build has a stdio stand-in.
@@ -36,5 +41,14 @@ int isHttpUrl(const char* text);
 // like an HTTP stream (size 0, seek ignored), which lets tests and fuzz targets drive
 // the decoders' streaming paths without a network.
 InputStream* openMemoryStream(const void* data, uint32_t size, int seekable);
+
+// The bytes of head (copied), then whatever inner gives; owns inner. A stream whose first
+// bytes were read to tell what it is goes to its decoder this way, without a second
+// connection. Not seekable; the other slots ask inner. nullptr (inner closed) on no memory.
+InputStream* openPrefixedStream(InputStream* inner, const void* head, uint32_t size);
+
+// The slots files and memory have no use for.
+int streamNeverWaits(InputStream* stream);
+const char* streamNoMediaType(InputStream* stream);
 
 }  // namespace quorbel

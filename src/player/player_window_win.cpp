@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/url.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
 #include "player/advance.h"
@@ -15,7 +16,10 @@
 #include "player/skin.h"
 #include "player/tray_icon_win.h"
 #include "player/window_shape_win.h"
+#include "input/stream_protocol.h"
 #include "playlist/playlist_win.h"
+#include "tags/text_codepage.h"
+#include "tags/track_record.h"
 
 namespace quorbel {
 
@@ -131,6 +135,31 @@ void onStreamBuffer(int flag, int percent) {
     const long long length = sliderLength(playerSkin().elements[kPositionSlider]);
     s.bufferFill = int((long long)percent * length / 100);
     placeSlider(kPositionSlider, s.bufferFill);
+}
+
+// A station's title shows where a track's title does: the scrolling title, the tray tip
+// and the row (as "Artist - Title" split at the first " - "). It lives in the record only
+// while the program runs: a URL has no tags to write, and the remembered list keeps paths.
+void onStreamTitle(char* utf8, int announced) {
+    const Playlist* pl = playerWindow().playlist;
+    TrackRecord* r = pl ? pl->active : nullptr;
+    if (r && utf8 && isUrl(r->path)) {
+        std::string text;
+        utf8ToCodePage(utf8, std::strlen(utf8), text);
+        std::string artist, title;
+        if (announced) {
+            splitStreamTitle(text, &artist, &title);
+        } else {
+            title = text;
+        }
+        freeText(textField(r, kTextTitle));
+        textField(r, kTextTitle) = copyText(title.c_str());
+        freeText(textField(r, kTextArtist));
+        if (!artist.empty()) textField(r, kTextArtist) = copyText(artist.c_str());
+        refreshTrackRow(r);
+        playerTitleChanged(nullptr, r);
+    }
+    heapFree(utf8);
 }
 
 // --- window messages ------------------------------------------------------------------
@@ -264,6 +293,7 @@ int handleEngineNotification(EngineHandle* engine, UINT message, WPARAM w, LPARA
         break;
     case ENGNOTE_OUTPUT_NAME: onOutputName(reinterpret_cast<char*>(w)); break;
     case ENGNOTE_STREAM_BUFFER: onStreamBuffer(int(w), int(l)); break;
+    case ENGNOTE_STREAM_TITLE: onStreamTitle(reinterpret_cast<char*>(w), int(l)); break;
     default: break;
     }
     return 1;

@@ -247,6 +247,7 @@ const EngineModuleSet kRecordingModules{
     .initDecoder = {initPluginBridge, initOggDecoder, initWavDecoder, initMp3Decoder},
     .initOutput = {initRecOutput, initRecOutput, initRecOutput},
     .initStage = initEqualiserStage,
+    .findStreamDecoder = nullptr,
 };
 
 struct NoteSink {
@@ -594,6 +595,7 @@ const EngineModuleSet kSoundModules{
     .initDecoder = {initPluginBridge, initOggDecoder, initWavDecoder, initMp3Decoder},
     .initOutput = {initWaveOutput, initWaveOutput, initWaveOutput},
     .initStage = initEqualiserStage,
+    .findStreamDecoder = nullptr,
 };
 
 TEST(PluginSink, AFourSecondToneFromThePlugInPlaysToTheDevice) {
