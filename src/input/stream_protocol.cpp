@@ -325,8 +325,12 @@ std::string firstPlaylistEntry(const char* bytes, size_t size, StreamKind kind, 
             if (line[0] == '#') continue;
             entry = line;
         }
-        std::string url = urlScheme(entry.c_str()) != UrlScheme::None ? resolveLocation(entry, entry)
-                                                                       : resolveLocation(base, entry);
+        // Another scheme, a drive or a share names nothing a remote list may point at.
+        size_t colon = entry.find(':'), slash = entry.find('/');
+        bool schemeOrDrive = colon != std::string::npos && (slash == std::string::npos || colon < slash);
+        bool http = urlScheme(entry.c_str()) == UrlScheme::Http || urlScheme(entry.c_str()) == UrlScheme::Https;
+        if ((schemeOrDrive && !http) || entry[0] == '\\') continue;
+        std::string url = http ? resolveLocation(entry, entry) : resolveLocation(base, entry);
         if (!url.empty()) return url;
     }
     return {};

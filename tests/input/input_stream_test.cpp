@@ -13,13 +13,13 @@ using namespace quorbel::testing;
 
 namespace {
 
-TEST(InputStream, OnlyHttpColonWithMoreAfterItIsAUrl) {
+TEST(InputStream, OnlyHttpOrHttpsColonWithMoreAfterItIsAUrl) {
     struct Row {
         const char* text;
         int url;
     } rows[] = {
         {"http://host/a.mp3", 1},  {"HTTP://HOST/A.OGG", 1},   {"hTtP:x", 1}, {"http:", 0},
-        {"https://host/a.mp3", 0}, {"C:\\music\\http.mp3", 0}, {"", 0},       {nullptr, 0},
+        {"https://host/a.mp3", 1}, {"HTTPS:x", 1}, {"https:", 0}, {"C:\\music\\http.mp3", 0}, {"", 0}, {nullptr, 0},
     };
     for (const Row& r : rows) EXPECT_EQ(isHttpUrl(r.text), r.url) << (r.text ? r.text : "(null)");
 }

@@ -127,7 +127,9 @@ TEST(RadioStream, StationsPlayByWhatTheServerSends) {
         EXPECT_EQ(run.failure, 0);
         EXPECT_GE(run.position, 5);  // the six-second file played to its last second
         EXPECT_EQ(run.sampleRate, 44100);
-        if (!r.list) EXPECT_EQ(prebufferNotices(run.notices), 1);
+        if (!r.list) {
+            EXPECT_EQ(prebufferNotices(run.notices), 1);
+        }
     }
 }
 
