@@ -70,54 +70,9 @@ bool isStreamScheme(const std::string& url) {
     return (s == UrlScheme::Http || s == UrlScheme::Https) && urlRootLength(url.c_str()) != 0;
 }
 
-// Appends code point c as UTF-8.
-void putUtf8(std::string* out, uint32_t c) {
-    if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// Decodes one UTF-8 sequence at s[*at]; false when it is not a valid, shortest one.
-bool nextUtf8(const std::string& s, size_t* at, uint32_t* out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + *at;
-    size_t left = s.size() - *at;
-    uint32_t c = p[0];
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || n > left) return false;
-    if (n > 1) c &= 0x3F >> (n - 1);
-    for (size_t k = 1; k < n; ++k) {
-        if ((p[k] & 0xC0) != 0x80) return false;
-        c = (c << 6) | (p[k] & 0x3F);
-    }
-    static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    *at += n;
-    *out = c;
-    return true;
-}
-
-bool validUtf8(const std::string& s) {
-    uint32_t c = 0;
-    for (size_t at = 0; at < s.size();)
-        if (!nextUtf8(s, &at, &c)) return false;
-    return true;
-}
-
 // Characters that would steer the display rather than show: C0 and C1 controls, DEL and
 // the bidirectional embeddings, overrides and isolates.
-bool dropped(uint32_t c) {
+bool dropped(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
@@ -383,14 +338,14 @@ bool streamTitleOf(const char* block, size_t size, std::string* raw) {
 }
 
 std::string cleanStationText(const std::string& raw) {
+    std::string text = isValidUtf8(raw.data(), raw.size()) ? raw : latin1ToUtf8(raw.data(), raw.size());
     std::string out;
-    if (validUtf8(raw)) {
-        uint32_t c = 0;
-        for (size_t at = 0; at < raw.size() && nextUtf8(raw, &at, &c);)
-            if (!dropped(c)) putUtf8(&out, c);
-    } else {
-        for (unsigned char b : raw)
-            if (!dropped(b)) putUtf8(&out, b);
+    char32_t c = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t n = decodeUtf8(text.data() + at, text.size() - at, c);
+        if (n == 0) break;  // cannot happen: the text is valid UTF-8 by now
+        at += n;
+        if (!dropped(c)) appendUtf8(c, out);
     }
     size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos) return {};

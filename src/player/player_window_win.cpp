@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text_codepage.h"
 #include "base/url.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
@@ -18,7 +19,6 @@
 #include "player/window_shape_win.h"
 #include "input/stream_protocol.h"
 #include "playlist/playlist_win.h"
-#include "tags/text_codepage.h"
 #include "tags/track_record.h"
 
 namespace quorbel {
@@ -144,8 +144,7 @@ void onStreamTitle(char* utf8, int announced) {
     const Playlist* pl = playerWindow().playlist;
     TrackRecord* r = pl ? pl->active : nullptr;
     if (r && utf8 && isUrl(r->path)) {
-        std::string text;
-        utf8ToCodePage(utf8, std::strlen(utf8), text);
+        std::string text = fromUtf8Text(utf8, std::strlen(utf8));
         std::string artist, title;
         if (announced) {
             splitStreamTitle(text, &artist, &title);

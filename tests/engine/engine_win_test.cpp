@@ -257,6 +257,7 @@ const EngineModuleSet kTestModules{
     .initDecoder = {initFake0, initFake1, initWavDecoder, initFake3},
     .initOutput = {initRec0, initRec1, initRec2},
     .initStage = initTestStage,
+    .findStreamDecoder = nullptr,
 };
 
 // --- the notification window ---------------------------------------------------------------
@@ -678,6 +679,7 @@ const EngineModuleSet kMp3Modules{
     .initDecoder = {initFake0, initFake1, initWavDecoder, initMp3Decoder},
     .initOutput = {initRec0, initRec1, initRec2},
     .initStage = initTestStage,
+    .findStreamDecoder = nullptr,
 };
 
 class EngineMp3Test : public EngineTest {
