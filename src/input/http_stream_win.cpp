@@ -322,8 +322,23 @@ Answer askOverInternet(const Shared* a, const RequestTarget& t) {
     InternetSetOptionA(c->request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &waitMs, sizeof waitMs);
     InternetSetOptionA(c->request.get(), INTERNET_OPTION_SEND_TIMEOUT, &waitMs, sizeof waitMs);
     static const char kHeaders[] = "Icy-MetaData: 1\r\n";
-    if (!HttpSendRequestA(c->request.get(), kHeaders, static_cast<DWORD>(sizeof kHeaders - 1), nullptr, 0)) {
-        DWORD e = GetLastError();
+    auto send = [&] {
+        return HttpSendRequestA(c->request.get(), kHeaders, static_cast<DWORD>(sizeof kHeaders - 1), nullptr, 0) != FALSE;
+    };
+    bool sent = send();
+    DWORD e = sent ? 0 : GetLastError();
+    if (!sent && (e == ERROR_INTERNET_SEC_CERT_NO_REV || e == ERROR_INTERNET_SEC_CERT_REV_FAILED) && !a->stop.load()) {
+        // Revocation that could not be checked (no list named, or its server unreachable) is
+        // soft-failed, as browsers do; the chain's trust is still checked, and a certificate
+        // known to be revoked still fails.
+        DWORD security = 0, size = sizeof security;
+        InternetQueryOptionA(c->request.get(), INTERNET_OPTION_SECURITY_FLAGS, &security, &size);
+        security |= SECURITY_FLAG_IGNORE_REVOCATION;
+        InternetSetOptionA(c->request.get(), INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof security);
+        sent = send();
+        e = sent ? 0 : GetLastError();
+    }
+    if (!sent) {
         bool certificate = e == ERROR_INTERNET_INVALID_CA || e == ERROR_INTERNET_SEC_CERT_CN_INVALID ||
                            e == ERROR_INTERNET_SEC_CERT_DATE_INVALID || e == ERROR_INTERNET_SEC_CERT_REVOKED ||
                            e == ERROR_INTERNET_SEC_CERT_ERRORS || e == ERROR_INTERNET_SEC_INVALID_CERT ||

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/text_codepage.h"
+#include "base/trace.h"
 #include "base/url.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
@@ -157,6 +158,7 @@ void onStreamTitle(char* utf8, int announced) {
         if (!artist.empty()) textField(r, kTextArtist) = copyText(artist.c_str());
         refreshTrackRow(r);
         playerTitleChanged(nullptr, r);
+        traceLine("station title row %d: %s | %s", static_cast<int>(r->row), artist.c_str(), title.c_str());
     }
     heapFree(utf8);
 }

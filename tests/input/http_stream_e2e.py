@@ -11,6 +11,7 @@ import http.server
 import os
 import socket
 import socketserver
+import ssl
 import struct
 import subprocess
 import threading
@@ -80,9 +81,38 @@ def interleave(audio, interval, blocks):
 CONNECTIONS = {}  # path -> how many requests it had
 
 
+def make_certificates(folder):
+    """A test CA and a server certificate it signed for 127.0.0.1, and a self-signed one
+    that nothing trusts. The CA goes into the Wine prefix's root store for the test only."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=folder)
+    with open(os.path.join(folder, "san.cnf"), "w") as f:
+        f.write("subjectAltName=DNS:127.0.0.1,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Quorbel Test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+            "-keyout", "ca.key", "-out", "ca.pem")
+    openssl("x509", "-in", "ca.pem", "-outform", "DER", "-out", "ca.der")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "server.key",
+            "-out", "server.csr")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-days", "2", "-extfile", "san.cnf", "-out", "server.pem")
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+            "-addext", "subjectAltName=DNS:127.0.0.1,IP:127.0.0.1", "-keyout", "self.key", "-out", "self.pem")
+
+
+def tls_server(folder, cert, key):
+    server = Server(("127.0.0.1", 0), Handler)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(os.path.join(folder, cert), os.path.join(folder, key))
+    server.socket = ctx.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
     requests = []  # (path, headers) of every request, in order
+    http_port = https_port = 0
 
     def log_message(self, *args):
         pass
@@ -156,6 +186,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                      b"[playlist]\nNumberOfEntries=1\nFile1=/station\nTitle1=Loopback\n")
         elif p == "/list/text.pls":  # a playlist served as text: its extension says it
             self.raw(b"HTTP/1.0 200 OK\ncontent-type: text/plain\n", b"[playlist]\nFile1=%s/sniff/ogg\n" % base.encode())
+        elif p in ("/to-https", "/to-http"):
+            # Across schemes, both ways, to the same station.
+            target = ("https://127.0.0.1:%d/station" % Handler.https_port if p == "/to-https"
+                      else "http://127.0.0.1:%d/station" % Handler.http_port)
+            self.raw(("HTTP/1.0 302 Found\nLocation: %s\n" % target).encode())
         elif p == "/redirect/self":
             self.raw(b"HTTP/1.0 302 Found\nLocation: /redirect/self\n")
         elif p.startswith("/redirect/chain/"):
@@ -248,6 +283,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        pass  # a client that refuses the certificate ends the handshake: expected here
+
 
 class MuteListener:
     """Accepts connections and never reads or answers."""
@@ -290,11 +328,17 @@ class HttpStreamTest(q.unittest.TestCase):
         cls.server = Server(("127.0.0.1", 0), Handler)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.mute = MuteListener()
+        make_certificates(WORK)
+        cls.tls = tls_server(WORK, "server.pem", "server.key")
+        cls.self_signed = tls_server(WORK, "self.pem", "self.key")
+        Handler.http_port = cls.server.server_port
+        Handler.https_port = cls.tls.server_port
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.shutdown()
-        cls.server.server_close()
+        for server in (cls.server, cls.tls, cls.self_signed):
+            server.shutdown()
+            server.server_close()
         cls.mute.close()
 
     def test_streams_from_loopback_servers(self):
@@ -303,13 +347,16 @@ class HttpStreamTest(q.unittest.TestCase):
             "QUORBEL_HTTP_MUTE": "http://127.0.0.1:%d/live" % self.mute.port,
             "QUORBEL_HTTP_DEAD": "http://127.0.0.1:%d/live" % free_port(),
             "QUORBEL_HTTP_DIR": q.winpath(WORK),
+            "QUORBEL_HTTPS_BASE": "https://127.0.0.1:%d" % self.tls.server_port,
+            "QUORBEL_HTTPS_SELF_SIGNED": "https://127.0.0.1:%d" % self.self_signed.server_port,
+            "QUORBEL_HTTPS_CA": q.winpath(os.path.join(WORK, "ca.der")),
         }
         rc, out = q.run(q.exe("http_stream_win_test.exe"), ["--gtest_filter=-*Icecast*"], timeout=240, env=env,
                         log_name="http_stream_win_test.log")
         self.assertEqual(rc, 0, out)
         self.assertNotIn("SKIPPED", out)
         self.assertIn("[  PASSED  ]", out)
-        rc, out = q.run(q.exe("radio_stream_win_test.exe"), ["--gtest_filter=-*Icecast*:*Https*"], timeout=400,
+        rc, out = q.run(q.exe("radio_stream_win_test.exe"), ["--gtest_filter=-*Icecast*"], timeout=400,
                         env=env, log_name="radio_stream_win_test.log")
         self.assertEqual(rc, 0, out)
         self.assertNotIn("SKIPPED", out)

@@ -1,20 +1,68 @@
 """HTTP streams from a real Icecast server on the loopback address, started with its own
-config in the build tree, with a live MP3 mount and a live Ogg Vorbis mount fed by ffmpeg.
+config in the build tree, with a live MP3 mount and a live Ogg Vorbis mount fed by ffmpeg,
+and an Ogg Vorbis mount without an extension.
+
+The player itself plays them: a title set through the server's admin interface shows in
+the player's title strip (pixels compared with the skin font's own glyphs) and in the
+playlist's row; the source killed for 5 s and started again plays on, which the sink's
+recording shows as a gap and the return; the mount without an extension plays.
 
 The source password is made fresh for each run; the server listens on 127.0.0.1 only.
 """
+import base64
 import os
+import re
 import secrets
 import shutil
 import socket
 import subprocess
+import sys
 import time
+import urllib.parse
 import urllib.request
 
 import quorbel_e2e as q
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+from player_rig import Rig, frequencies, seconds_of, wait_for  # noqa: E402
+
 WORK = os.path.join(q.BUILD, "e2e", "icecast")
-MOUNTS = ("/live.mp3", "/live.ogg")
+MOUNTS = ("/live.mp3", "/live.ogg", "/radio")
+CODECS = {"/live.mp3": ["-c:a", "libmp3lame", "-b:a", "128k", "-content_type", "audio/mpeg", "-f", "mp3"],
+          "/live.ogg": ["-c:a", "libvorbis", "-q:a", "3", "-content_type", "application/ogg", "-f", "ogg"],
+          "/radio": ["-c:a", "libvorbis", "-q:a", "3", "-content_type", "application/ogg", "-f", "ogg"]}
+TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+SKIN_BITMAPS = os.path.join(q.BUILD, "src", "resources")
+WINDOW_AT = (100, 100)  # clear of Wine's tray window at the top left
+
+
+def title_element():
+    """The built-in skin's SongtitleText: x, y, glyph width, height, visible glyphs."""
+    with open(os.path.join(TOP, "src", "player", "skin_defs.h")) as f:
+        m = re.search(r'\{"SongtitleText", kKind\w+, (\d+), (\d+), (\d+), (\d+), (\d+)', f.read())
+    return [int(v) for v in m.groups()]
+
+
+def playing(rig):
+    return "note ENGNOTE_STATE 3 0" in rig.trace_lines()
+
+
+def crop_rgb(png, x, y, w, h):
+    return subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "rgb:-"],
+                          check=True, stdout=subprocess.PIPE).stdout
+
+
+def title_strip_shows(text, label):
+    """Whether the player's title strip shows text's glyphs, cell by cell, as the skin's
+    text font (bitmap 115, as the build drew it) has them."""
+    x, y, w, h, _ = title_element()
+    font = os.path.join(SKIN_BITMAPS, "skin_text.bmp")
+    shot = q.screenshot(label + ".png")
+    for k, ch in enumerate(text):
+        glyph = max(ord(ch) - 32, 0)
+        if crop_rgb(shot, WINDOW_AT[0] + x + k * w, WINDOW_AT[1] + y, w, h) != crop_rgb(font, glyph * w, 0, w, h):
+            return False
+    return True
 
 CONFIG = """<icecast>
   <location>loopback</location>
@@ -79,25 +127,46 @@ class IcecastStreamTest(q.unittest.TestCase):
         self.logs = [open(os.path.join(WORK, "icecast.out"), "wb")]
         self.procs.append(subprocess.Popen(["icecast2", "-c", config], stdin=subprocess.DEVNULL,
                                            stdout=self.logs[0], stderr=subprocess.STDOUT))
-        codecs = {"/live.mp3": ["-c:a", "libmp3lame", "-b:a", "128k", "-content_type", "audio/mpeg", "-f", "mp3"],
-                  "/live.ogg": ["-c:a", "libvorbis", "-q:a", "3", "-content_type", "application/ogg", "-f", "ogg"]}
+        self.password = password
+        self.sources = {}
         time.sleep(1)
         for mount in MOUNTS:
-            log = open(os.path.join(WORK, "ffmpeg-%s.log" % mount.strip("/")), "wb")
-            self.logs.append(log)
-            self.procs.append(subprocess.Popen(
-                ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "warning", "-re", "-f", "lavfi",
-                 "-i", "sine=frequency=440:sample_rate=44100", "-ac", "2", *codecs[mount],
-                 "icecast://source:%s@127.0.0.1:%d%s" % (password, self.port, mount)],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT))
+            self.start_source(mount, 440)
         for mount in MOUNTS:
-            url = "http://127.0.0.1:%d%s" % (self.port, mount)
-            for _ in range(60):
-                if mount_is_live(url):
-                    break
-                time.sleep(0.5)
-            else:
-                self.fail("mount %s never went live; see %s" % (mount, WORK))
+            self.wait_live(mount)
+
+    def start_source(self, mount, frequency):
+        log = open(os.path.join(WORK, "ffmpeg-%s-%d.log" % (mount.strip("/").replace(".", "-"), frequency)), "wb")
+        self.logs.append(log)
+        p = subprocess.Popen(
+            ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "warning", "-re", "-f", "lavfi",
+             "-i", "sine=frequency=%d:sample_rate=44100" % frequency, "-ac", "2", *CODECS[mount],
+             "icecast://source:%s@127.0.0.1:%d%s" % (self.password, self.port, mount)],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        self.procs.append(p)
+        self.sources[mount] = p
+
+    def stop_source(self, mount):
+        p = self.sources.pop(mount)
+        p.kill()
+        p.wait()
+
+    def wait_live(self, mount):
+        url = "http://127.0.0.1:%d%s" % (self.port, mount)
+        for _ in range(60):
+            if mount_is_live(url):
+                return
+            time.sleep(0.5)
+        self.fail("mount %s never went live; see %s" % (mount, WORK))
+
+    def set_title(self, mount, song):
+        """The station's title, set as its operator would, through the admin interface."""
+        query = urllib.parse.urlencode({"mount": mount, "mode": "updinfo", "song": song})
+        request = urllib.request.Request("http://127.0.0.1:%d/admin/metadata?%s" % (self.port, query))
+        token = base64.b64encode(("admin:%s" % self.password).encode()).decode()
+        request.add_header("Authorization", "Basic " + token)
+        with urllib.request.urlopen(request, timeout=5) as r:
+            self.assertIn(b"<return>1</return>", r.read())
 
     def tearDown(self):
         for p in reversed(self.procs):
@@ -132,6 +201,65 @@ class IcecastStreamTest(q.unittest.TestCase):
             time.sleep(0.25)
         self.assertGreaterEqual(len(players), 4, "each stream request names the player")
         self.assertEqual(len(players), len(listeners))
+
+    def player(self, name):
+        rig = Rig(name, ini={
+            "Misc": {"ShowPlaylist": "0", "Autoplay": "0", "Outputmode": "0", "Scrolltitle": "0", "Rememberpls": "1"},
+            "WindowPos": {"WindowX": str(WINDOW_AT[0]), "WindowY": str(WINDOW_AT[1])},
+            "Mixer": {"Mode": "Internal", "InternalVolume": "100"},
+        })
+        self.rigs = getattr(self, "rigs", []) + [rig]
+        self.addCleanup(rig.stop_all)
+        return rig
+
+    def test_the_player_shows_titles_and_plays_on_after_the_source_returns(self):
+        rig = self.player("icecast-player")
+        url = "http://127.0.0.1:%d/live.mp3" % self.port
+        with rig.record("restart") as recording:
+            rig.start(url)
+            self.assertTrue(rig.wait_window())
+            self.assertTrue(wait_for(lambda: playing(rig), timeout=30))
+            time.sleep(3)
+            for artist, title in (("Loopback Band", "First Song"), ("Second Band", "Another One")):
+                changed = time.time()
+                self.set_title("/live.mp3", "%s - %s" % (artist, title))
+                row = "station title row 0: %s | %s" % (artist, title)
+                self.assertTrue(wait_for(lambda: row in rig.trace_lines(), timeout=20), rig.trace_lines()[-20:])
+                in_row = time.time() - changed
+                self.assertTrue(wait_for(lambda: title_strip_shows(title, "icecast-title"), timeout=20))
+                print("title %r: in the row after %.2f s, in the title strip after %.2f s"
+                      % (title, in_row, time.time() - changed))
+            # The source goes for 5 s and comes back with another tone.
+            time.sleep(2)
+            self.stop_source("/live.mp3")
+            killed = time.time()
+            time.sleep(5)
+            self.start_source("/live.mp3", 660)
+            self.wait_live("/live.mp3")
+            back = time.time()
+            self.assertTrue(wait_for(lambda: time.time() - back > 12, timeout=30))
+            rig.close()
+        freqs = frequencies(recording.path)
+        print("source away %.1f s; recording %d windows" % (back - killed, len(freqs)))
+        self.assertNotIn("note ENGNOTE_STATE 1 0", rig.trace_lines(), "the track never ended")
+        self.assertGreater(seconds_of(freqs, 440), 6)
+        self.assertGreater(seconds_of(freqs, 660), 5, "the station came back and played on")
+        first_660 = next(i for i, f in enumerate(freqs) if f is not None and abs(f - 660) < 40)
+        last_440 = max(i for i, f in enumerate(freqs[:first_660]) if f is not None and abs(f - 440) < 30)
+        self.assertGreater(first_660 - last_440, 5, "a gap of silence between the drop and the return")
+        # Titles lived in memory only: the remembered list holds the URL, nothing else.
+        self.assertEqual(rig.m3u(), [url])
+
+    def test_a_mount_without_an_extension_plays(self):
+        rig = self.player("icecast-noext")
+        with rig.record("noext") as recording:
+            rig.start("http://127.0.0.1:%d/radio" % self.port)
+            self.assertTrue(rig.wait_window())
+            self.assertTrue(wait_for(lambda: playing(rig), timeout=30))
+            time.sleep(4)
+            rig.close()
+        self.assertGreater(seconds_of(frequencies(recording.path), 440), 2)
+
 
 if __name__ == "__main__":
     q.main()

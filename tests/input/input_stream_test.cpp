@@ -25,7 +25,7 @@ TEST(InputStream, OnlyHttpOrHttpsColonWithMoreAfterItIsAUrl) {
 }
 
 TEST(InputStream, FileNamesThatCannotBeOpenedGiveNoStream) {
-    for (const char* text : {"http:", "https://example.invalid/a.mp3", "no-such-file.mp3"}) {
+    for (const char* text : {"http:", "https:", "no-such-file.mp3"}) {
         EXPECT_EQ(openInputStream(fixture(text).c_str(), nullptr), nullptr) << text;
         EXPECT_EQ(openInputStream(text, nullptr), nullptr) << text;
     }

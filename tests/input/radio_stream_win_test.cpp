@@ -3,8 +3,10 @@
 // that never end, and streams that drop, stall and come back; the user's stop in each state.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,6 +222,79 @@ TEST(RadioStream, StopIsTakenInEveryState) {
         EXPECT_TRUE(run.stoppedAfterStop);
         EXPECT_FALSE(run.finishedAfterStop);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The test CA in the prefix's machine root store while it lives: the store Wine's crypt32
+// keeps in the prefix's registry, so nothing outside this prefix ever trusts it.
+class TrustedRoot {
+  public:
+    explicit TrustedRoot(const std::vector<uint8_t>& der) : der_(der) {
+        // Written to the registry when the store closes: the system's client opens its own.
+        HCERTSTORE store = openRoot();
+        if (!store || der_.empty()) return;
+        added_ = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der_.data(),
+                                                  static_cast<DWORD>(der_.size()), CERT_STORE_ADD_REPLACE_EXISTING,
+                                                  nullptr) != FALSE;
+        CertCloseStore(store, 0);
+    }
+    ~TrustedRoot() {
+        HCERTSTORE store = added_ ? openRoot() : nullptr;
+        if (!store) return;
+        PCCERT_CONTEXT wanted = CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
+        PCCERT_CONTEXT found = wanted ? CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING,
+                                                                   wanted, nullptr)
+                                      : nullptr;
+        if (found) CertDeleteCertificateFromStore(found);  // frees found
+        if (wanted) CertFreeCertificateContext(wanted);
+        CertCloseStore(store, 0);
+    }
+    bool added() const { return added_; }
+
+  private:
+    static HCERTSTORE openRoot() {
+        return CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
+    }
+    std::vector<uint8_t> der_;
+    bool added_ = false;
+};
+
+TEST(RadioStream, HttpsStationsPlayAndUntrustedCertificatesEndTheTrack) {
+    REQUIRE_SERVERS(srv);
+    const char* https = std::getenv("QUORBEL_HTTPS_BASE");
+    const char* selfSigned = std::getenv("QUORBEL_HTTPS_SELF_SIGNED");
+    const char* ca = std::getenv("QUORBEL_HTTPS_CA");
+    if (!https || !selfSigned || !ca) GTEST_SKIP() << "no TLS servers (run http_stream_e2e.py)";
+    // Before any secure connection: the system's chain engine reads the root store once.
+    TrustedRoot root(fileBytes(ca));
+    ASSERT_TRUE(root.added());
+    Engine e;
+    ASSERT_NE(e.handle, nullptr);
+    struct Row {
+        std::string url;
+        bool plays;
+    } rows[] = {
+        {std::string(https) + "/station", true},
+        {srv.base + "/to-https", true},
+        {std::string(https) + "/to-http", true},
+        {std::string(selfSigned) + "/station", false},
+        {srv.base + "/missing/https", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.url);
+        EngineRun run = playInEngine(e.handle, e.w, r.url, 0);
+        EXPECT_EQ(run.playing, r.plays);
+        EXPECT_TRUE(run.finished);
+        if (r.plays) {
+            EXPECT_GE(run.position, 5);
+            EXPECT_EQ(run.failure, 0);
+        }
+    }
+    EngineRun untrusted = playInEngine(e.handle, e.w, std::string(selfSigned) + "/station", 0);
+    EXPECT_EQ(untrusted.failure, kStreamUntrusted);
 }
 
 }  // namespace
