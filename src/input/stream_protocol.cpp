@@ -247,7 +247,7 @@ bool splitRequestUrl(const std::string& url, RequestTarget* out) {
     t.path = end == std::string::npos ? "/" : url.substr(end);
     size_t fragment = t.path.find('#');
     if (fragment != std::string::npos) t.path.resize(fragment);
-    if (t.path.empty() || t.path[0] != '/') t.path.insert(0, "/");
+    if (t.path.empty() || t.path[0] != '/') t.path = "/" + t.path;
     for (char c : t.path)
         if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
     t.hostField = authority;

@@ -38,7 +38,9 @@ TEST(StreamProtocol, StatusLinesOfHttpAndIcyServers) {
         std::string text = std::string(r.line) + "\r\n\r\n";
         ResponseHead h = parseResponseHead(text.data(), text.size());
         EXPECT_EQ(h.valid, r.valid) << r.line;
-        if (r.valid) EXPECT_EQ(h.status, r.status) << r.line;
+        if (r.valid) {
+            EXPECT_EQ(h.status, r.status) << r.line;
+        }
     }
 }
 
