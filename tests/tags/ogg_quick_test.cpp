@@ -190,6 +190,10 @@ TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
     withEmptyEnd[last.offset + 5] &= uint8_t(~0x04);
     refreshCrc(withEmptyEnd, last.offset, last.length);
     withEmptyEnd = withEmptyEnd + emptyEnd;
+    // blocksize_0 2048 and blocksize_1 256: libvorbis refuses the stream.
+    Bytes blocks = tagged;
+    blocks[28 + 28] = 0x8B;  // in the identification packet, after the first page's 28 header bytes
+    refreshCrc(blocks, 0, pages[0].length);
     // Every page after the first one number further on: a gap vorbisfile reads across.
     Bytes renumbered = tagged;
     for (size_t k = 1; k < pages.size(); ++k) setSequence(renumbered, pages[k], uint32_t(le32At(tagged, pages[k].offset + 18) + 1));
@@ -219,6 +223,7 @@ TEST(OggQuick, MadeAndDamagedFilesReadAsVorbisfileReadsThem) {
         {"the first audio packets in the setup header's page", audioInSetup, false},
         {"an empty end-of-stream page with a later granule position", withEmptyEnd, true},
         {"pages renumbered by one after the first", renumbered, false},
+        {"blocksize_1 smaller than blocksize_0", blocks, false},
         // A fuzz find: a spliced file whose last page starts inside a page read from the start.
         {"a last page inside the pages read from the start", fixtureBytes("damaged", "ogg-quick-vs-vorbisfile.ogg"),
          false},
