@@ -212,10 +212,11 @@ class LengthCommandTest(q.unittest.TestCase):
     def test_wrong_tlen_gets_the_worked_out_length(self):
         path = self.work("wrong.mp3", "tlen-wrong.mp3")
         audio = audio_after_tag(path)
-        frames = {k: ID3(path, translate=False).getall(k) for k in ("APIC", "COMM", "TXXX")}
+        # The ID3v2 frames (the ID3v1 tag written beside them now carries the comment too).
+        frames = {k: ID3(path, translate=False, load_v1=False).getall(k) for k in ("APIC", "COMM", "TXXX")}
         got = self.worklength(path)
         self.assertEqual((got["before"], got["seconds"], got["dirty"], got["written"]), ("245", "3", "1", "1"))
-        tag = ID3(path, translate=False)
+        tag = ID3(path, translate=False, load_v1=False)
         self.assertEqual(tag.getall("TLEN")[0].text, ["3000"])
         for k, v in frames.items():
             self.assertEqual(tag.getall(k), v, k)
