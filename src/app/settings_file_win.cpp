@@ -145,6 +145,8 @@ void loadSkin(const ProfileFile& ini, Settings& s) {
     s.UseDefault = ini.readInt(kSkin, "UseDefault", defaults.UseDefault);
     s.Useplaylistskin = ini.readInt(kSkin, "Useplaylistskin", defaults.Useplaylistskin);
     ini.readText(kSkin, "PlaylistSkin", "", s.PlaylistSkin, kPathBytes);
+    const int scale = ini.readInt(kSkin, "SkinScale", defaults.SkinScale);
+    s.SkinScale = scale >= 0 && scale <= kMaxSkinScale ? scale : defaults.SkinScale;
     for (int n = 1; n <= s.RememberSkins; ++n) {
         char path[kPathBytes];
         ini.readText(kSkin, NumberedKey("SkinFile%d", n).text, "", path, kPathBytes);
@@ -193,6 +195,7 @@ void saveSkin(const ProfileFile& ini, const Settings& s) {
     ini.writeInt(kSkin, "LastSkin", checked ? checked : s.LastSkin);
     ini.writeInt(kSkin, "UsePlaylistSkin", s.Useplaylistskin);
     ini.writeInt(kSkin, "UseDefault", s.UseDefault);
+    ini.writeInt(kSkin, "SkinScale", s.SkinScale);
 }
 
 void saveMisc(const ProfileFile& ini, const Settings& s) {

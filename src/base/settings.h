@@ -12,12 +12,14 @@ inline constexpr int kPlaylistColumns = 11;
 // sequence is two units).
 inline constexpr int kPathChars = 260;
 inline constexpr int kPathBytes = (kPathChars - 1) * 3 + 1;
+inline constexpr int kMaxSkinScale = 3;  // the largest fixed "SkinScale" the menu offers
 
 enum MixerMode { kMixerMaster = 0, kMixerWave = 1, kMixerInternal = 2 };
 enum QuickFindField { kFindTitles = 1, kFindAlbums = 2, kFindArtists = 3 };
 
 struct Settings {
     // [WindowPos]
+    // Column widths at 96 DPI: the list shows them scaled to its monitor's DPI.
     int PlaylistCol[kPlaylistColumns] = {20, 200, 200, 200, 50, 50, 70, 100, 100, 100, 50};
     int PlaylistSeq[kPlaylistColumns] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     int PlaylistVis[kPlaylistColumns] = {1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1};
@@ -64,6 +66,7 @@ struct Settings {
     int UseDefault = 1;
     int Useplaylistskin = 0;  // read and written back (as "UsePlaylistSkin"), otherwise unused
     char PlaylistSkin[kPathBytes] = "";
+    int SkinScale = 0;  // the player skin's factor: 0 follows the monitor's DPI, 1-3 fix it
 
     // [Equalizer]
     int Active = 0;

@@ -243,6 +243,7 @@ HMENU loadPlayerMenu(HINSTANCE instance) {
     gMenu = gMenuResource ? GetSubMenu(gMenuResource, 0) : nullptr;
     if (gMenu) attachSkinMenu(GetSubMenu(gMenu, kPlayerMenuSkinPosition));
     refreshPlaylistEditorCheck();
+    refreshScaleCheck();
     return gMenu;
 }
 
@@ -261,10 +262,16 @@ void refreshPlaylistEditorCheck() {
                       MF_BYCOMMAND | (settings().ShowPlaylist ? MF_CHECKED : MF_UNCHECKED));
 }
 
+void refreshScaleCheck() {
+    const int scale = settings().SkinScale >= 1 && settings().SkinScale <= kMaxSkinScale ? settings().SkinScale : 0;
+    if (gMenu) CheckMenuRadioItem(gMenu, IDM_SCALE_AUTO, IDM_SCALE_3, UINT(IDM_SCALE_AUTO + scale), MF_BYCOMMAND);
+}
+
 void showPlayerMenu(HWND window, POINT screen) {
     if (!gMenu) return;
     SetForegroundWindow(window);
     refreshPlaylistEditorCheck();
+    refreshScaleCheck();
     int id = 0;
     {
         NestedLoopScope loop;
@@ -313,6 +320,16 @@ int handlePlayerCommand(int command, HWND window) {
         break;
     case IDM_EQUALISER: runVerb(kVerbToggleEqualiser); break;
     case IDM_DESTROY_PLAYER: DestroyWindow(window); break;
+    case IDM_SCALE_AUTO:
+    case IDM_SCALE_1:
+    case IDM_SCALE_2:
+    case IDM_SCALE_3: {
+        settings().SkinScale = command - IDM_SCALE_AUTO;
+        refreshScaleCheck();
+        RECT at{};
+        if (window && GetWindowRect(window, &at)) rescalePlayer(window, playerWindow().dpi, at.left, at.top);
+        break;
+    }
     default: return kCommandNotHandled;
     }
     return 0;
@@ -414,7 +431,8 @@ LRESULT onMove(HWND window, UINT, WPARAM, LPARAM) {
 }
 
 LRESULT onLeftButtonDown(HWND window, UINT, WPARAM, LPARAM lParam) {
-    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    const POINT p = toSkinPoint(lParam);
+    const int x = p.x, y = p.y;
     SetCapture(window);
     for (int b = 0; b < kSkinButtonCount; ++b) {
         if (onElement(element(b), x, y)) {
@@ -435,7 +453,7 @@ LRESULT onLeftButtonDown(HWND window, UINT, WPARAM, LPARAM lParam) {
 
 LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL)) == MK_LBUTTON)
-        trackSliders(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        trackSliders(toSkinPoint(lParam).x, toSkinPoint(lParam).y);
     if (HWND tip = playerWindow().tooltip) {
         MSG relay{window, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
         DWORD pos = GetMessagePos();
@@ -446,7 +464,8 @@ LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT onLeftButtonUp(HWND window, UINT, WPARAM, LPARAM lParam) {
-    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    const POINT p = toSkinPoint(lParam);
+    const int x = p.x, y = p.y;
     ReleaseCapture();
     playerDisplay().volumeDragging = 0;
     // Every button under the point runs, press or no press.
@@ -533,6 +552,7 @@ LRESULT onHotKey(HWND window, UINT, WPARAM wParam, LPARAM) {
 
 LRESULT onInitMenuPopup(HWND, UINT, WPARAM, LPARAM) {
     refreshPlaylistEditorCheck();
+    refreshScaleCheck();
     return 0;
 }
 

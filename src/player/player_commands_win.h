@@ -85,6 +85,8 @@ HMENU playerMenu();
 void destroyPlayerMenu();
 // The Playlist Editor check mark from the playlist window's visibility.
 void refreshPlaylistEditorCheck();
+// The Scale submenu's radio mark on the "SkinScale" setting.
+void refreshScaleCheck();
 
 // The five media hot keys on the player window (start-up, after the window exists).
 void registerHotKeys(HWND window);

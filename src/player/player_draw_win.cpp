@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "engine/mixer_volume.h"
 #include "player/player_window_win.h"
 #include "player/skin.h"
+#include "player/skin_bitmap_win.h"
+#include "player/skin_scale.h"
 
 namespace quorbel {
 namespace {
@@ -39,15 +42,27 @@ private:
 };
 
 // Copy sources: each bitmap selected once into a memory DC of its own (the skin's six roles
-// share at most six bitmaps, plus the title strip).
+// share at most six bitmaps, plus the title strip; at a factor above 1 their scaled
+// copies too, while the strip is still built from the originals).
 struct SourceDc {
     HBITMAP bitmap = nullptr;
     UniqueDc dc;
     HGDIOBJ previous = nullptr;
 };
-constexpr int kSourceDcs = kSkinBitmapRoleCount + 1;
+constexpr int kScaledCopies = kSkinBitmapRoleCount + 1;
+constexpr int kSourceDcs = 2 * kScaledCopies;
 SourceDc gSources[kSourceDcs];
 int gNextEvicted = 0;
+
+// The n x n copies the window is drawn from at a factor above 1: made once per skin load,
+// change of factor and title strip, never per paint.
+struct ScaledCopy {
+    HBITMAP original = nullptr;
+    int n = 0;
+    SkinBitmap copy;
+};
+ScaledCopy gScaled[kScaledCopies];
+int gNextScaledEvicted = 0;
 
 void release(SourceDc& s) {
     if (s.dc && s.previous) SelectObject(s.dc.get(), s.previous);
@@ -56,9 +71,43 @@ void release(SourceDc& s) {
     s.bitmap = nullptr;
 }
 
-void releaseSource(HBITMAP bitmap) {
+void releaseSourceDc(HBITMAP bitmap) {
     for (SourceDc& s : gSources)
         if (bitmap && s.bitmap == bitmap) release(s);
+}
+
+void dropScaled(ScaledCopy& c) {
+    releaseSourceDc(c.copy.get());  // a selected bitmap cannot be deleted
+    c = ScaledCopy{};
+}
+
+// The bitmap is about to go: neither it nor a scaled copy of it may stay selected or kept.
+void releaseSource(HBITMAP bitmap) {
+    releaseSourceDc(bitmap);
+    for (ScaledCopy& c : gScaled)
+        if (bitmap && c.original == bitmap) dropScaled(c);
+}
+
+// The copy of `original` at factor n, made on first use; nullptr when it cannot be made.
+HBITMAP scaledSource(HBITMAP original, int n) {
+    if (!original) return nullptr;
+    ScaledCopy* slot = nullptr;
+    for (ScaledCopy& c : gScaled) {
+        if (c.original == original && c.n == n) return c.copy.get();
+        if (!slot && !c.original) slot = &c;
+    }
+    if (!slot) {
+        slot = &gScaled[gNextScaledEvicted];
+        gNextScaledEvicted = (gNextScaledEvicted + 1) % kScaledCopies;
+        dropScaled(*slot);
+    }
+    DecodedImage pixels, scaled;
+    if (!readBitmapPixels(original, pixels) || !scaleImage(pixels, n, scaled)) return nullptr;
+    slot->copy = makeSkinBitmap(scaled);
+    if (!slot->copy) return nullptr;
+    slot->original = original;
+    slot->n = n;
+    return slot->copy.get();
 }
 
 HDC sourceDc(HBITMAP bitmap) {
@@ -92,8 +141,9 @@ bool bitmapSize(HBITMAP bitmap, int& width, int& height) {
 }
 
 // The copy behind every display: w x h at (sx, sy) of `source` to (x, y) of `target`,
-// cut to the part whose source lies inside the bitmap.
-void copyClipped(HDC target, HBITMAP source, int x, int y, int w, int h, int sx, int sy) {
+// cut to the part whose source lies inside the bitmap. Everything is in skin pixels; at
+// factor n the target gets the scaled copy, n times the size at n times the place.
+void copyClipped(HDC target, HBITMAP source, int x, int y, int w, int h, int sx, int sy, int n = 1) {
     PlayerWindow& pw = playerWindow();
     int bw = 0, bh = 0;
     if (!target || !pw.dc || w <= 0 || h <= 0 || !bitmapSize(source, bw, bh)) return;
@@ -103,10 +153,12 @@ void copyClipped(HDC target, HBITMAP source, int x, int y, int w, int h, int sx,
     if (right > bw) right = bw;
     if (bottom > bh) bottom = bh;
     if (left >= right || top >= bottom) return;
-    HDC from = sourceDc(source);
+    HBITMAP drawn = n > 1 ? scaledSource(source, n) : source;
+    HDC from = drawn ? sourceDc(drawn) : nullptr;
     if (!from) return;
-    BitBlt(target, int(x + (left - sx)), int(y + (top - sy)), int(right - left), int(bottom - top), from, int(left),
-           int(top), SRCCOPY);
+    const long long k = n > 1 ? n : 1;
+    BitBlt(target, int((x + (left - sx)) * k), int((y + (top - sy)) * k), int((right - left) * k),
+           int((bottom - top) * k), from, int(left * k), int(top * k), SRCCOPY);
 }
 
 HBITMAP up() { return playerSkin().upBitmap.get(); }
@@ -163,12 +215,40 @@ void sliderRedraw(void*, int i) {
 
 void releaseDrawingSources() {
     for (SourceDc& s : gSources) release(s);
+    for (ScaledCopy& c : gScaled) c = ScaledCopy{};
+}
+
+void choosePlayerScale() {
+    PlayerWindow& pw = playerWindow();
+    const int n = playerScale(settings().SkinScale, pw.dpi);
+    if (n != pw.scale) releaseDrawingSources();
+    pw.scale = n;
+    if (n <= 1) return;
+    for (int role = 0; role < kSkinBitmapRoleCount; ++role) {
+        HBITMAP bitmap = skinBitmap(playerSkin(), role).get();
+        if (bitmap && !scaledSource(bitmap, n)) {
+            // Better a small player than one with holes in it.
+            releaseDrawingSources();
+            pw.scale = 1;
+            return;
+        }
+    }
+}
+
+HBITMAP scaledFace() {
+    const int n = playerWindow().scale;
+    return n > 1 ? scaledSource(up(), n) : nullptr;
+}
+
+POINT toSkinPoint(LPARAM clientPoint) {
+    const int n = playerWindow().scale;
+    return POINT{toSkinPixels(GET_X_LPARAM(clientPoint), n), toSkinPixels(GET_Y_LPARAM(clientPoint), n)};
 }
 
 void setTrayTipHook(TrayTipFn hook) { gTrayTip = hook ? hook : [](const char*) {}; }
 
 void drawImage(HBITMAP bitmap, int x, int y, int w, int h, int srcX, int srcY) {
-    copyClipped(playerWindow().dc, bitmap, x, y, w, h, srcX, srcY);
+    copyClipped(playerWindow().dc, bitmap, x, y, w, h, srcX, srcY, playerWindow().scale);
 }
 
 void drawButtons() {
@@ -301,7 +381,7 @@ void drawTitle() {
         restore(e.x, e.y, width, e.height);  // no strip could be made: the face shows
         return;
     }
-    copyClipped(pw.dc, pw.titleStrip.get(), e.x, e.y, width, e.height, playerDisplay().titleScrollOffset, 0);
+    copyClipped(pw.dc, pw.titleStrip.get(), e.x, e.y, width, e.height, playerDisplay().titleScrollOffset, 0, pw.scale);
 }
 
 void tickTitle() {
@@ -338,7 +418,8 @@ void drawTrackNumber() {
 void drawBitrate() { drawCells(kBitrateText, playback().bitrateText, playerWindow().bitrateCells); }
 void drawFrequency() { drawCells(kFreqText, playback().frequencyText, playerWindow().frequencyCells); }
 
-void paintPlayer(const RECT& r) {
+void paintPlayer(const RECT& invalid) {
+    const SkinRect r = toSkinRect(invalid.left, invalid.top, invalid.right, invalid.bottom, playerWindow().scale);
     restore(r.left, r.top, r.right - r.left, r.bottom - r.top);
     for (int band = 0; band < kBandCount; ++band) placeSlider(kEq1 + band, eqBands()[band]);
     placeSlider(kVolumeSlider, volumePercent());
@@ -360,7 +441,8 @@ void updateTooltips(int update) {
         tool.cbSize = sizeof tool;
         tool.hwnd = pw.hwnd;
         tool.uId = UINT_PTR(i);
-        tool.rect = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+        const int n = pw.scale;  // the tooltip sees the mouse in device pixels
+        tool.rect = RECT{e.x * n, e.y * n, (e.x + e.width) * n, (e.y + e.height) * n};
         tool.lpszText = const_cast<char*>(e.tip[0] ? e.tip : kSkinElements[i].tooltip);
         if (update) {
             SendMessageA(pw.tooltip, TTM_NEWTOOLRECTA, 0, LPARAM(&tool));
@@ -386,7 +468,8 @@ void outlineElements() {
         // Green, blue, red: each the negated low byte of one draw.
         const BYTE g = BYTE(-std::rand()), b = BYTE(-std::rand()), r = BYTE(-std::rand());
         UniqueBrush brush(CreateSolidBrush(RGB(r, g, b)));
-        const RECT box{e.x, e.y, e.x + e.width + 2, e.y + e.height + 2};
+        const int n = pw.scale;
+        const RECT box{e.x * n, e.y * n, (e.x + e.width + 2) * n, (e.y + e.height + 2) * n};
         if (brush) FillRect(pw.dc, &box, brush.get());
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/dpi_win.h"
 #include "base/text_codepage.h"
 #include "base/trace.h"
 #include "base/url.h"
@@ -178,6 +179,7 @@ LRESULT onNcDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     pw.memoryDc.reset();
     pw.dc = nullptr;
     pw.tooltip = nullptr;
+    pw.tooltipFont.reset();
     pw.hwnd = nullptr;
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -203,6 +205,18 @@ LRESULT onPaint(HWND window, UINT, WPARAM, LPARAM) {
     // The own DC kept the paint's clipping; asking for it again gives the whole window
     // back to the notifications that draw between paints.
     if (pw.dc) ReleaseDC(window, GetDC(window));
+    return 0;
+}
+
+// Another monitor (or the user's scaling) changed the window's DPI: the same skin pixels
+// at the new factor, at once and at the place the system suggests; the position, the
+// title's scroll offset and a held button are skin-pixel state and stay as they were.
+LRESULT onDpiChanged(HWND window, UINT, WPARAM wParam, LPARAM lParam) {
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    RECT now{};
+    GetWindowRect(window, &now);
+    const POINT at = suggested ? POINT{suggested->left, suggested->top} : POINT{now.left, now.top};
+    rescalePlayer(window, LOWORD(wParam), at.x, at.y);
     return 0;
 }
 
@@ -251,6 +265,7 @@ constexpr PlayerMessage kPlayerMessages[] = {
     {WM_CANCELMODE, onReleaseCapture},
     {WM_CAPTURECHANGED, onReleaseCapture},
     {WM_DROPFILES, onDropFiles},
+    {WM_DPICHANGED, onDpiChanged},
     {WM_HOTKEY, onHotKey},
     {WM_INITMENUPOPUP, onInitMenuPopup},
     {WM_COPYDATA, onCopyData},
@@ -260,11 +275,13 @@ constexpr PlayerMessage kPlayerMessages[] = {
     {WM_NCDESTROY, onNcDestroy},
 };
 
+// The window's size: the face at the factor in use.
 SIZE faceSize() {
     BITMAP info{};
     HBITMAP face = playerSkin().upBitmap.get();
     if (!face || GetObjectA(face, sizeof info, &info) != sizeof info) return SIZE{0, 0};
-    return SIZE{info.bmWidth, info.bmHeight};
+    const int n = playerWindow().scale;
+    return SIZE{info.bmWidth * n, info.bmHeight * n};
 }
 
 }  // namespace
@@ -332,9 +349,31 @@ int registerPlayerClass(HINSTANCE instance) {
 }
 
 HWND createPlayerWindow(HINSTANCE instance, int x, int y) {
+    // The size of the monitor it opens on from the start, so it never shows at another.
+    PlayerWindow& pw = playerWindow();
+    pw.dpi = dpiForPoint(POINT{x, y});
+    choosePlayerScale();
     const SIZE size = faceSize();
-    return CreateWindowExA(kPlayerExStyle, kPlayerClassName, kPlayerWindowTitle, kPlayerStyle, x, y, size.cx, size.cy,
-                           nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(kPlayerExStyle, kPlayerClassName, kPlayerWindowTitle, kPlayerStyle, x, y, size.cx,
+                                  size.cy, nullptr, nullptr, instance, nullptr);
+    // The window knows its monitor better than the point did (it may straddle two).
+    if (window && dpiForWindow(window) != pw.dpi) rescalePlayer(window, dpiForWindow(window), x, y);
+    return window;
+}
+
+void rescalePlayer(HWND window, int dpi, int x, int y) {
+    PlayerWindow& pw = playerWindow();
+    if (dpi > 0) pw.dpi = dpi;
+    const int before = pw.scale;
+    choosePlayerScale();
+    const SIZE size = faceSize();
+    SetWindowPos(window, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (pw.scale != before || !pw.dc) {
+        applyPlayerShape(window);
+        updateTooltips(1);
+    }
+    updateTooltipFont();
+    InvalidateRect(window, nullptr, FALSE);
 }
 
 void killDelayTimer() {
@@ -356,7 +395,12 @@ int preparePlayerDrawing(HWND window) {
 
 void applyPlayerShape(HWND window) {
     const PlayerSkin& skin = playerSkin();
-    UniqueRegion shape = regionFromColourKey(skin.upBitmap.get(), skin.transparentColour);
+    // At a factor above 1 the scaled face's cut-outs are n x n blocks of the original's.
+    HBITMAP face = skin.upBitmap.get();
+    if (playerWindow().scale > 1) {
+        if (HBITMAP scaled = scaledFace()) face = scaled;
+    }
+    UniqueRegion shape = regionFromColourKey(face, skin.transparentColour);
     // No region (no key pixel) clears the old one: the new face must not keep its holes.
     if (SetWindowRgn(window, shape.get(), TRUE)) shape.release();  // the window owns it now
 }
@@ -369,12 +413,24 @@ HWND createPlayerTooltips(HWND window) {
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                                  HINSTANCE(GetWindowLongPtrA(window, GWLP_HINSTANCE)), nullptr);
     updateTooltips(0);
+    updateTooltipFont();
     return pw.tooltip;
+}
+
+void updateTooltipFont() {
+    PlayerWindow& pw = playerWindow();
+    NONCLIENTMETRICSA metrics;
+    if (!pw.tooltip || !nonClientMetricsForDpi(metrics, pw.dpi)) return;
+    UniqueFont font(CreateFontIndirectA(&metrics.lfStatusFont));
+    if (!font) return;
+    SendMessageA(pw.tooltip, WM_SETFONT, WPARAM(font.get()), TRUE);
+    pw.tooltipFont = std::move(font);  // the old one only after the tooltip let go of it
 }
 
 void applySkinChange(HWND window) {
     if (settings().Scrolltitle == 1) SetTimer(window, kTitleTimer, kTitleTimerMs, nullptr);
     else KillTimer(window, kTitleTimer);
+    choosePlayerScale();
     const SIZE size = faceSize();
     SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     applyPlayerShape(window);

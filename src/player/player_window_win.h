@@ -42,12 +42,17 @@ struct PlayerWindow {
     UniqueDc memoryDc;       // selects the skin's bitmaps as copy sources
     UniquePalette palette;   // halftone, selected while painting and building the strip
     HWND tooltip = nullptr;  // owned by the window, destroyed with it
+    UniqueFont tooltipFont;  // the status font at the window's DPI
     UniqueBitmap titleStrip;
     EngineHandle* engine = nullptr;  // none until start-up created it
     Playlist* playlist = nullptr;
     // The options dialog's window while it is open; the engine's output names go to its
     // list. Set and cleared by the dialog.
     HWND optionsDialog = nullptr;
+    // The monitor's DPI and the factor every skin pixel is drawn at (n x n device pixels);
+    // hit tests and sliders work in skin pixels, so the engine sees what it sees at 1.
+    int dpi = 96;
+    int scale = 1;
     // Cells the bit-rate and frequency displays drew last, so fewer are erased at once.
     int bitrateCells = 0;
     int frequencyCells = 0;
@@ -81,6 +86,20 @@ struct PlayerMessage {
 // The engine's notifications (0x8101-0x8107) and the mixer's control change; 1 when the
 // message was one of them.
 int handleEngineNotification(EngineHandle* engine, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The factor for the window's DPI and the "SkinScale" setting; the scaled copies of the
+// skin's bitmaps are made here, once per skin load and change of factor. Falls back to 1
+// when the copies cannot be made (a huge skin at a large factor).
+void choosePlayerScale();
+// The window at a new DPI (a move to another monitor, a changed setting): the scaled
+// copies, its size with its top-left at (x, y), shape, tooltips and a repaint.
+void rescalePlayer(HWND window, int dpi, int x, int y);
+// The face's copy at the factor in use (nullptr at 1 or when it cannot be made).
+HBITMAP scaledFace();
+// The tooltips in the system's status font at the window's DPI.
+void updateTooltipFont();
+// A device point of the client area in skin pixels.
+POINT toSkinPoint(LPARAM clientPoint);
 
 // Makes the window follow a newly loaded skin: title timer, size and shape, the engine's
 // position range, a full repaint, the tooltips.

@@ -82,4 +82,25 @@ int readSkinBitmap(HBITMAP bitmap, DecodedImage& out) {
     return 1;
 }
 
+int readBitmapPixels(HBITMAP bitmap, DecodedImage& out) {
+    if (readSkinBitmap(bitmap, out)) return 1;
+    BITMAP info;
+    if (!bitmap || GetObjectA(bitmap, sizeof info, &info) != sizeof info || info.bmWidth <= 0 || info.bmHeight <= 0)
+        return 0;
+    BITMAPINFO request{};
+    request.bmiHeader.biSize = sizeof request.bmiHeader;
+    request.bmiHeader.biWidth = info.bmWidth;
+    request.bmiHeader.biHeight = -info.bmHeight;  // top-down
+    request.bmiHeader.biPlanes = 1;
+    request.bmiHeader.biBitCount = 32;
+    request.bmiHeader.biCompression = BI_RGB;
+    out.width = info.bmWidth;
+    out.height = info.bmHeight;
+    out.pixels.assign(std::size_t(out.width) * std::size_t(out.height), 0);
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, bitmap, 0, UINT(out.height), out.pixels.data(), &request, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return rows == out.height ? 1 : 0;
+}
+
 }  // namespace quorbel

@@ -20,5 +20,7 @@ SkinBitmap loadSkinBitmapResource(int id);
 
 // Reads a DIB section's pixels back (0x00RRGGBB, top-down); 0 when it is not one.
 int readSkinBitmap(HBITMAP bitmap, DecodedImage& out);
+// Any bitmap's pixels (a DIB section or one made compatible with a DC) the same way.
+int readBitmapPixels(HBITMAP bitmap, DecodedImage& out);
 
 }  // namespace quorbel

@@ -95,6 +95,11 @@
 #define IDM_EQUALISER 40033
 #define IDM_DESTROY_PLAYER 40035
 #define IDM_ADD 40039
+// The Scale submenu: the skin's factor follows the monitor, or is fixed at 1, 2 or 3.
+#define IDM_SCALE_AUTO 40040
+#define IDM_SCALE_1 40041
+#define IDM_SCALE_2 40042
+#define IDM_SCALE_3 40043
 #define IDM_SKIN_DEFAULT_ITEM 5000
 
 // Quick find, a modeless dialog of the playlist window.

@@ -529,11 +529,11 @@ TEST(PlayerMenu, ItemsTextsAndIds) {
     const Item items[] = {
         {0, "&Open...\tL", IDM_OPEN},       {1, "Open &URL...", IDM_OPEN_URL}, {2, "&Add...\tA", IDM_ADD},
         {3, "", 0},                          {4, "Playlist &Editor\tP", IDM_PLAYLIST_EDITOR},
-        {5, "&Skin", -1},                    {6, "", 0},                        {7, "Play &Control", -1},
-        {8, "", 0},                          {9, "O&ptions", IDM_OPTIONS},      {10, "", 0},
-        {11, "A&bout...\tF1", IDM_ABOUT},    {12, "E&xit...\tESC", IDM_EXIT},
+        {5, "&Skin", -1},                    {6, "Sca&le", -1},                 {7, "", 0},
+        {8, "Play &Control", -1},            {9, "", 0},                        {10, "O&ptions", IDM_OPTIONS},
+        {11, "", 0},                         {12, "A&bout...\tF1", IDM_ABOUT},  {13, "E&xit...\tESC", IDM_EXIT},
     };
-    ASSERT_EQ(GetMenuItemCount(menu), 13);
+    ASSERT_EQ(GetMenuItemCount(menu), 14);
     for (const Item& item : items) {
         SCOPED_TRACE(item.position);
         EXPECT_EQ(itemText(menu, item.position), item.text);
@@ -547,13 +547,21 @@ TEST(PlayerMenu, ItemsTextsAndIds) {
             EXPECT_TRUE(GetMenuState(menu, UINT(item.position), MF_BYPOSITION) & MF_SEPARATOR);
         }
     }
-    HMENU control = GetSubMenu(menu, 7);
+    HMENU control = GetSubMenu(menu, 8);
     const Item controls[] = {{0, "&Play\tX", IDM_PLAY}, {1, "&Stop\tV", IDM_STOP}, {2, "Pa&use\tC", IDM_PAUSE},
                              {3, "&Next\tB", IDM_NEXT}, {4, "Pre&vious\tZ", IDM_PREVIOUS}};
     ASSERT_EQ(GetMenuItemCount(control), 5);
     for (const Item& item : controls) {
         EXPECT_EQ(itemText(control, item.position), item.text);
         EXPECT_EQ(GetMenuItemID(control, item.position), UINT(item.id));
+    }
+    HMENU scale = GetSubMenu(menu, 6);
+    const Item scales[] = {{0, "&Automatic", IDM_SCALE_AUTO}, {1, "&1x", IDM_SCALE_1}, {2, "&2x", IDM_SCALE_2},
+                           {3, "&3x", IDM_SCALE_3}};
+    ASSERT_EQ(GetMenuItemCount(scale), 4);
+    for (const Item& item : scales) {
+        EXPECT_EQ(itemText(scale, item.position), item.text);
+        EXPECT_EQ(GetMenuItemID(scale, item.position), UINT(item.id));
     }
     HMENU skins = GetSubMenu(menu, 5);
     ASSERT_GE(GetMenuItemCount(skins), 1);

@@ -38,6 +38,11 @@
 //     prints how many icons the file holds.
 //   winprobe folder startmenu|desktop
 //     prints the user's Start-menu or desktop folder.
+//   winprobe region CLASS
+//     prints the window's shape as "rects: N" and one "rect: L T R B" line per rectangle,
+//     or "rects: none" for an unshaped window.
+//   winprobe post CLASS MESSAGE WPARAM LPARAM
+//     posts the message (numbers in any C base) to the window of that class.
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -191,6 +196,42 @@ int state(int argc, char** argv) {
                     static_cast<unsigned long>(GetWindowLongPtrA(first, GWL_EXSTYLE)));
     std::fflush(stdout);
     return first ? 0 : 1;
+}
+
+int region(int argc, char** argv) {
+    if (argc < 3) return 2;
+    HWND w = FindWindowA(argv[2], nullptr);
+    if (!w) return 1;
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(w, shape) == ERROR) {
+        std::printf("rects: none\n");
+        DeleteObject(shape);
+        return 0;
+    }
+    const DWORD bytes = GetRegionData(shape, 0, nullptr);
+    std::string block(bytes, '\0');
+    auto* data = reinterpret_cast<RGNDATA*>(block.data());
+    if (!bytes || GetRegionData(shape, bytes, data) != bytes) {
+        DeleteObject(shape);
+        return 1;
+    }
+    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    std::printf("rects: %lu\n", static_cast<unsigned long>(data->rdh.nCount));
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        std::printf("rect: %ld %ld %ld %ld\n", rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+    std::fflush(stdout);
+    DeleteObject(shape);
+    return 0;
+}
+
+int post(int argc, char** argv) {
+    if (argc < 6) return 2;
+    HWND w = FindWindowA(argv[2], nullptr);
+    if (!w) return 1;
+    const UINT message = UINT(std::strtoul(argv[3], nullptr, 0));
+    return PostMessageA(w, message, WPARAM(std::strtoull(argv[4], nullptr, 0)), LPARAM(std::strtoll(argv[5], nullptr, 0)))
+               ? 0
+               : 1;
 }
 
 int closeWindow(int argc, char** argv) {
@@ -390,6 +431,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "copydata") == 0) return copyData(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "state") == 0) return state(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "close") == 0) return closeWindow(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "region") == 0) return region(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "post") == 0) return post(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "hold") == 0) return hold(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "controls") == 0) return controls(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "children") == 0) return children(argc, argv);

@@ -1,0 +1,349 @@
+"""quorbel.exe on high-DPI screens, in a Wine prefix of its own whose LogPixels is set to
+96, 144, 192 and 288 (the harness's shared prefix keeps 96 for every other test). Wine
+stretches nothing: GetDeviceCaps(LOGPIXELSX) and GetDpiForWindow report the value to
+the program, which draws every skin pixel as an n x n block, n = round(DPI / 96).
+
+What is checked: the player window is n times the 100 % size, every pixel of its shot
+is the 100 % shot's pixel at (x / n, y / n), its shape is the 100 % shape with every
+pixel an n x n block; a mouse at 2x gives the engine the same commands as at 1x; a
+WM_DPICHANGED and the Scale menu rescale the window in place; the README's pictures
+of each scale are what the program draws."""
+import os
+import shutil
+import subprocess
+import time
+
+import quorbel_e2e as q
+from player_controls_e2e import EL, xdo
+from player_rig import Rig, wait_for
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+DOCS = os.path.join(TOP, "docs")
+HARNESS = os.environ.get("QUORBEL_HARNESS", os.path.join(q.BUILD, "harness"))
+PREFIX = os.path.join(HARNESS, "wineprefix-dpi")
+COMPLETE_SKIN = os.path.join(q.FIXTURES, "skins", "complete", "skin.ini")
+# Below and right of the "Wine System Tray" window; room for the 3x player on 1280 x 1024.
+WINDOW_AT = (200, 100)
+DPIS = (96, 144, 192, 288)
+WM_DPICHANGED = 0x02E0
+IDM_SCALE_AUTO, IDM_SCALE_2 = 40040, 40042
+EQ3 = (115 + 2 * 17, 95, 9, 75)  # the third equaliser band of the built-in skin
+
+
+def scale_for(dpi):
+    return max(1, (dpi + 48) // 96)
+
+
+class Prefix:
+    """The DPI tests' own Wine prefix: made once per build tree, its wineserver kept warm
+    while the tests run and ended after them."""
+
+    def __init__(self):
+        self.env = dict(os.environ, WINEPREFIX=PREFIX)
+
+    def wine(self, *args, log="dpi-prefix.log"):
+        with open(os.path.join(q.LOGS, log), "ab") as out:
+            subprocess.run(["wine", *args], env=self.env, stdout=out, stderr=subprocess.STDOUT,
+                           stdin=subprocess.DEVNULL, check=False, timeout=240)
+
+    def start(self):
+        os.makedirs(q.LOGS, exist_ok=True)
+        if not os.path.exists(os.path.join(PREFIX, ".quorbel-ready")):
+            shutil.rmtree(PREFIX, ignore_errors=True)
+            with open(os.path.join(q.LOGS, "dpi-prefix.log"), "ab") as out:
+                subprocess.run(["wineboot", "-i"], env=self.env, stdout=out, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL, check=True, timeout=280)
+            self.wine("reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Audio", "/d", "pulse", "/f")
+            self.wine("reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f")
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
+            open(os.path.join(PREFIX, ".quorbel-ready"), "w").close()
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def set_dpi(self, dpi):
+        self.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                  "/f")
+
+    def probe(self, *args, timeout=60):
+        return q.run(q.exe("winprobe.exe"), [str(a) for a in args], timeout=timeout, env={"WINEPREFIX": PREFIX},
+                     log_name="winprobe-dpi-%d.log" % os.getpid())
+
+
+PREFIX_RUN = Prefix()
+
+
+def setUpModule():
+    PREFIX_RUN.start()
+
+
+def tearDownModule():
+    PREFIX_RUN.stop()
+
+
+def window_rect():
+    rc, out = PREFIX_RUN.probe("window", "Quorbel", 30000)
+    for line in out.splitlines():
+        if line.startswith("rect:"):
+            return tuple(int(v) for v in line.split(":", 1)[1].split())
+    return None
+
+
+def shape_mask(width, height):
+    """Which pixels of the window its shape keeps, from the window's own region."""
+    rc, out = PREFIX_RUN.probe("region", "Quorbel")
+    mask = [bytearray(width) for _ in range(height)]
+    if "rects: none" in out:
+        return [bytearray(b"\x01" * width) for _ in range(height)]
+    for line in out.splitlines():
+        if line.startswith("rect:"):
+            l, t, r, b = (int(v) for v in line.split()[1:])
+            for y in range(max(t, 0), min(b, height)):
+                mask[y][max(l, 0):min(r, width)] = b"\x01" * (min(r, width) - max(l, 0))
+    return mask
+
+
+def grab(x, y, w, h):
+    raw = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth",
+                          "8", "rgb:-"], check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    return raw
+
+
+def png_rgba(path):
+    """(width, height, RGBA bytes) of a picture."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], check=True, stdout=subprocess.PIPE).stdout.split()
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True, stdout=subprocess.PIPE).stdout
+    return int(size[0]), int(size[1]), raw
+
+
+class Shot:
+    """The player window as the screen shows it: its pixels and its shape."""
+
+    def __init__(self, rect):
+        self.x, self.y = rect[0], rect[1]
+        self.w, self.h = rect[2] - rect[0], rect[3] - rect[1]
+        self.mask = shape_mask(self.w, self.h)
+        self.rgb = grab(self.x, self.y, self.w, self.h)
+
+    def pixel(self, x, y):
+        i = (y * self.w + x) * 3
+        return self.rgb[i:i + 3]
+
+    def save_png(self, path):
+        """The shot with its cut-outs transparent, as the README shows it."""
+        rgba = bytearray()
+        for y in range(self.h):
+            for x in range(self.w):
+                rgba += self.pixel(x, y) + (b"\xff" if self.mask[y][x] else b"\x00")
+        subprocess.run(["convert", "-size", "%dx%d" % (self.w, self.h), "-depth", "8", "rgba:-", "-define",
+                        "png:exclude-chunks=date,time", path], input=bytes(rgba), check=True)
+
+
+def differences(base, shot, n):
+    """Where the n-times shot is not the base shot's pixel at (x / n, y / n), or its shape
+    not the base shape's; at most a few, as (x, y, what)."""
+    found = []
+    for y in range(shot.h):
+        for x in range(shot.w):
+            kept = shot.mask[y][x]
+            if kept != base.mask[y // n][x // n]:
+                found.append((x, y, "shape"))
+            elif kept and shot.pixel(x, y) != base.pixel(x // n, y // n):
+                found.append((x, y, "pixel %s, not %s" % (shot.pixel(x, y).hex(), base.pixel(x // n, y // n).hex())))
+            if len(found) >= 5:
+                return found
+    return found
+
+
+class DisplayScalingTest(q.unittest.TestCase):
+    def setUp(self):
+        self.rigs = []
+
+    def tearDown(self):
+        for rig in self.rigs:
+            if rig.procs and rig.procs[0].poll() is None:
+                PREFIX_RUN.probe("close", "Quorbel")
+                try:
+                    rig.procs[0].wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    pass
+            rig.stop_all()
+        PREFIX_RUN.set_dpi(96)
+
+    def start(self, name, dpi, skin=None, ini=None):
+        """The player at a DPI, still and deterministic: no scrolling title, the internal
+        volume, no playlist window; the given skin file or the built-in one."""
+        PREFIX_RUN.set_dpi(dpi)
+        settings = {"WindowPos": {"WindowX": str(WINDOW_AT[0]), "WindowY": str(WINDOW_AT[1])},
+                    "Misc": {"Outputmode": "0", "Scrolltitle": "0", "ShowPlaylist": "0", "Rememberpls": "0"},
+                    "Mixer": {"Mode": "Internal", "InternalVolume": "60"}}
+        if skin:
+            settings["Skin"] = {"SkinFile1": q.winpath(skin), "LastSkin": "1", "UseDefault": "0"}
+        for section, keys in (ini or {}).items():
+            settings.setdefault(section, {}).update(keys)
+        rig = Rig(name, ini=settings)
+        self.rigs.append(rig)
+        rig.start(env={"WINEPREFIX": PREFIX})
+        rect = window_rect()
+        self.assertIsNotNone(rect, "no player window at %d DPI" % dpi)
+        self.assertTrue(wait_for(lambda: any(l.startswith("cmd ") for l in rig.trace_lines()), timeout=30))
+        time.sleep(1.0)  # the first paint
+        return rig, rect
+
+    def close(self, rig):
+        PREFIX_RUN.probe("close", "Quorbel")
+        self.assertEqual(q.signed_exit(rig.procs[0].wait(timeout=60)), 0)
+
+    def shoot(self, name, dpi, skin=None):
+        rig, rect = self.start(name, dpi, skin)
+        shot = Shot(rect)
+        self.close(rig)
+        return shot
+
+    def check_scales(self, label, skin):
+        base = self.shoot("scale-%s-96" % label, 96, skin)
+        self.assertEqual((base.x, base.y), WINDOW_AT)
+        self.assertTrue(any(0 in row for row in base.mask), "the 100 % shape has cut-outs to compare")
+        for dpi in DPIS[1:]:
+            n = scale_for(dpi)
+            with self.subTest(dpi=dpi):
+                shot = self.shoot("scale-%s-%d" % (label, dpi), dpi, skin)
+                self.assertEqual((shot.x, shot.y), WINDOW_AT, "the window keeps its place")
+                self.assertEqual((shot.w, shot.h), (base.w * n, base.h * n))
+                self.assertEqual(differences(base, shot, n), [])
+                shot.save_png(os.path.join(q.SCREENS, "player-%s-%d-dpi.png" % (label, dpi)))
+                if label == "built-in":
+                    self.check_readme_picture(shot, n)
+        if label == "built-in":
+            self.check_readme_picture(base, 1)
+
+    def check_readme_picture(self, shot, n):
+        """The README's picture of a scale is what the program draws there (with
+        QUORBEL_WRITE_DOCS=1 the test writes it)."""
+        path = os.path.join(DOCS, "player-scale-%dx.png" % n)
+        if os.environ.get("QUORBEL_WRITE_DOCS") == "1":
+            shot.save_png(path)
+        w, h, rgba = png_rgba(path)
+        self.assertEqual((w, h), (shot.w, shot.h), path)
+        for y in range(h):
+            for x in range(w):
+                i = (y * w + x) * 4
+                if bool(rgba[i + 3]) != bool(shot.mask[y][x]) or (rgba[i + 3] and rgba[i:i + 3] != shot.pixel(x, y)):
+                    self.fail("%s differs from the screen at (%d, %d)" % (path, x, y))
+
+    def test_built_in_skin_is_crisp_at_each_scale(self):
+        self.check_scales("built-in", None)
+
+    def test_own_format_skin_is_crisp_at_each_scale(self):
+        self.check_scales("complete", COMPLETE_SKIN)
+
+    # --- the mouse at 2x ----------------------------------------------------------------
+
+    def drive(self, dpi):
+        """Clicks, drags and wheel turns on the built-in skin's elements at their skin
+        points, the screen points n times as far; the engine commands they gave and the
+        switches kept in quorbel.ini."""
+        n = scale_for(dpi)
+        # The face away from the controls would move the window with Easymove.
+        rig, rect = self.start("mouse-%d" % dpi, dpi, ini={"Misc": {"Easymove": "0"}})
+
+        def at(px, py):
+            # The middle of the skin pixel's block.
+            return rect[0] + px * n + n // 2, rect[1] + py * n + n // 2
+
+        def centre(name):
+            x, y, w, h = EL[name][:4]
+            return at(x + w // 2, y + h // 2)
+
+        def click(point, button=1):
+            time.sleep(0.6)
+            xdo("mousemove", *point)
+            time.sleep(0.1)
+            xdo("click", button)
+
+        def drag(start, end, steps=6):
+            """From one skin point to another through the same skin points at any scale."""
+            time.sleep(0.6)
+            xdo("mousemove", *at(*start))
+            time.sleep(0.1)
+            xdo("mousedown", 1)
+            time.sleep(0.3)
+            for i in range(1, steps + 1):
+                xdo("mousemove", *at(start[0] + (end[0] - start[0]) * i // steps,
+                                     start[1] + (end[1] - start[1]) * i // steps))
+                time.sleep(0.1)
+            time.sleep(0.3)
+            xdo("mouseup", 1)
+
+        before = len(rig.trace_lines())
+        click(centre("RepeatSwitch"))
+        click(centre("ShuffleSwitch"))
+        click(centre("EqSwitch"))
+        tx, ty, tw, th = EL["TimeText"][:4]
+        click(at(tx + 2 * tw, ty + th // 2))  # the time area: remaining time
+        px, py, pw, ph = EL["PositionSlider"][:4]
+        click(at(px + pw * 3 // 4, py + ph // 2))
+        vx, vy, vw, vh = EL["VolumeSlider"][:4]
+        drag((vx + vw // 2, vy + 5), (vx + vw // 2, vy + vh * 3 // 4))
+        ex, ey, ew, eh = EQ3
+        drag((ex + ew // 2, ey + eh // 2), (ex + ew // 2, ey + 10))
+        click(centre("SongtitleText"))  # nothing but a press and release there
+        time.sleep(0.3)
+        xdo("mousemove", *at(150, 150))
+        xdo("click", 4)
+        time.sleep(0.3)
+        xdo("click", 5)
+        xdo("click", 5)
+        time.sleep(1.0)
+        commands = [l for l in rig.trace_lines()[before:] if l.startswith("cmd ")]
+        self.close(rig)
+        ini = rig.ini()
+        switches = {k: ini["Misc"].get(k) for k in ("Repeat", "Shuffle", "Remaining")}
+        switches["Active"] = ini["Equalizer"].get("Active")
+        switches["Volume"] = ini["Mixer"].get("InternalVolume")
+        return commands, switches
+
+    def test_the_mouse_at_2x_gives_the_engine_what_it_gives_at_1x(self):
+        commands1, switches1 = self.drive(96)
+        commands2, switches2 = self.drive(192)
+        self.assertTrue(any("ENGCMD_SEEK" in l for l in commands1), commands1)
+        self.assertTrue(any("ENGCMD_SET_VOLUME" in l for l in commands1), commands1)
+        self.assertEqual(switches1, {"Repeat": "1", "Shuffle": "1", "Remaining": "1", "Active": "1",
+                                     "Volume": switches1["Volume"]})
+        self.assertEqual(commands2, commands1)
+        self.assertEqual(switches2, switches1)
+
+    # --- rescaling while running --------------------------------------------------------
+
+    def test_a_dpi_change_and_the_scale_menu_rescale_in_place(self):
+        base_rig, base_rect = self.start("rescale-base", 96)
+        base = Shot(base_rect)
+        # What the system sends when the window moves to a 192-DPI monitor; no suggested
+        # rectangle (it cannot cross processes), so the window keeps its top-left.
+        PREFIX_RUN.probe("post", "Quorbel", WM_DPICHANGED, 192 | (192 << 16), 0)
+        self.assertTrue(wait_for(lambda: window_rect() == (base_rect[0], base_rect[1], base_rect[0] + 2 * base.w,
+                                                           base_rect[1] + 2 * base.h), timeout=20), window_rect())
+        time.sleep(1.0)
+        self.assertEqual(differences(base, Shot(window_rect()), 2), [])
+        PREFIX_RUN.probe("post", "Quorbel", WM_DPICHANGED, 96 | (96 << 16), 0)
+        self.assertTrue(wait_for(lambda: window_rect() == base_rect, timeout=20), window_rect())
+        # The menu's fixed factor overrides the monitor's and is kept.
+        PREFIX_RUN.probe("command", "Quorbel", IDM_SCALE_2)
+        self.assertTrue(wait_for(lambda: window_rect() == (base_rect[0], base_rect[1], base_rect[0] + 2 * base.w,
+                                                           base_rect[1] + 2 * base.h), timeout=20), window_rect())
+        time.sleep(1.0)
+        self.assertEqual(differences(base, Shot(window_rect()), 2), [])
+        self.close(base_rig)
+        self.assertEqual(base_rig.ini()["Skin"].get("SkinScale"), "2")
+        # Started again with it, the player opens at 2x on a 96-DPI screen.
+        rig, rect = self.start("rescale-kept", 96, ini={"Skin": {"SkinScale": "2"}})
+        self.assertEqual(rect, (base_rect[0], base_rect[1], base_rect[0] + 2 * base.w, base_rect[1] + 2 * base.h))
+        PREFIX_RUN.probe("command", "Quorbel", IDM_SCALE_AUTO)
+        self.assertTrue(wait_for(lambda: window_rect() == base_rect, timeout=20), window_rect())
+        self.close(rig)
+        self.assertEqual(rig.ini()["Skin"].get("SkinScale"), "0")
+
+
+if __name__ == "__main__":
+    q.main()
