@@ -46,7 +46,7 @@ bool scaleImage(const DecodedImage& image, int n, DecodedImage& out) {
         image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
         return false;
     const long long w = (long long)image.width * n, h = (long long)image.height * n;
-    if (w > INT_MAX || h > INT_MAX || w * h > (long long)INT_MAX) return false;
+    if (w * h > kMaxScaledPixels) return false;
     out.width = int(w);
     out.height = int(h);
     out.pixels.resize(std::size_t(w) * std::size_t(h));

@@ -31,8 +31,12 @@ struct SkinRect {
 };
 SkinRect toSkinRect(int left, int top, int right, int bottom, int n);
 
+// The most pixels a scaled copy may have (256 MB at 32 bits): a skin larger than that at
+// its factor is drawn at 1 rather than exhaust the memory.
+inline constexpr long long kMaxScaledPixels = 1LL << 26;
+
 // Each pixel of `image` as an n x n block in `out`; false (out left empty) when n is
-// below 1 or the result would not fit in 32-bit sizes.
+// below 1 or the result would have more than kMaxScaledPixels.
 bool scaleImage(const DecodedImage& image, int n, DecodedImage& out);
 
 // A length given at 96 DPI at `dpi`, and back, rounded to the nearest (halves away from

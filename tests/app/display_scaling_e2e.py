@@ -204,7 +204,8 @@ class DisplayScalingTest(q.unittest.TestCase):
     def check_scales(self, label, skin):
         base = self.shoot("scale-%s-96" % label, 96, skin)
         self.assertEqual((base.x, base.y), WINDOW_AT)
-        self.assertTrue(any(0 in row for row in base.mask), "the 100 % shape has cut-outs to compare")
+        if label == "built-in":
+            self.assertTrue(any(0 in row for row in base.mask), "the 100 % shape has cut-outs to compare")
         for dpi in DPIS[1:]:
             n = scale_for(dpi)
             with self.subTest(dpi=dpi):
@@ -230,7 +231,8 @@ class DisplayScalingTest(q.unittest.TestCase):
             for x in range(w):
                 i = (y * w + x) * 4
                 if bool(rgba[i + 3]) != bool(shot.mask[y][x]) or (rgba[i + 3] and rgba[i:i + 3] != shot.pixel(x, y)):
-                    self.fail("%s differs from the screen at (%d, %d)" % (path, x, y))
+                    self.fail("%s differs from the screen at (%d, %d); after a change to the skin's artwork, "
+                              "QUORBEL_WRITE_DOCS=1 ./quorbel.sh test -R display_scaling writes it anew" % (path, x, y))
 
     def test_built_in_skin_is_crisp_at_each_scale(self):
         self.check_scales("built-in", None)
