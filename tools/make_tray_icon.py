@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """Draws the tray icon's artwork: ten 16 x 16 frames of a spinning disc side by side
 (bitmap 194, 160 x 16, 24 bits) and its transparency mask (bitmap 196, 16 x 16, 1 bit,
-a set bit is transparent). Where the mask is set the frames are black, so that no pixel is
-inverted on screen. Deterministic. Usage: make_tray_icon.py OUTDIR"""
+a set bit is transparent), and the same drawn afresh at 20, 24 and 32 pixels, the sizes
+a shell asks for at 125, 150 and 200 % (tray_frames_N.bmp, tray_mask_N.bmp). Where the
+mask is set the frames are black, so that no pixel is inverted on screen. Deterministic.
+Usage: make_tray_icon.py OUTDIR"""
 import math
 import os
 import struct
 import sys
 
 SIZE, FRAMES = 16, 10
-CENTRE = 7.5
+SIZES = (16, 20, 24, 32)
+# At 16 pixels; every size scales them (the centre is always the square's middle).
 OUTER, INNER, HOLE = 7.6, 3.2, 1.4
 DISC = (40, 200, 190)      # the player skin's teal
 GROOVE = (24, 120, 114)
@@ -18,21 +21,26 @@ LABEL = (255, 150, 30)     # the icon's orange
 BLACK = (0, 0, 0)
 
 
-def opaque(x, y):
-    d = math.hypot(x - CENTRE, y - CENTRE)
-    return HOLE < d <= OUTER
+def _polar(x, y, size):
+    centre = (size - 1) / 2
+    return math.hypot(x - centre, y - centre), math.atan2(y - centre, x - centre), size / SIZE
 
 
-def pixel(x, y, frame):
-    if not opaque(x, y):
+def opaque(x, y, size=SIZE):
+    d, _, s = _polar(x, y, size)
+    return HOLE * s < d <= OUTER * s
+
+
+def pixel(x, y, frame, size=SIZE):
+    if not opaque(x, y, size):
         return BLACK
-    d = math.hypot(x - CENTRE, y - CENTRE)
-    if d <= INNER:
+    d, a, s = _polar(x, y, size)
+    if d <= INNER * s:
         return LABEL
-    angle = (math.degrees(math.atan2(y - CENTRE, x - CENTRE)) - 36 * frame) % 360
+    angle = (math.degrees(a) - 36 * frame) % 360
     if angle < 36:  # one highlight turns with the disc: a revolution in ten frames
         return SHINE
-    return GROOVE if int(d) % 2 else DISC
+    return GROOVE if int(d / s) % 2 else DISC  # the grooves as wide at every size
 
 
 def bmp(width, height, bits, rows, palette=b""):
@@ -44,35 +52,43 @@ def bmp(width, height, bits, rows, palette=b""):
     return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + palette + data
 
 
-def frames():
+def frames(size=SIZE):
     rows = []
-    for y in range(SIZE):
+    for y in range(size):
         row = b""
         for f in range(FRAMES):
-            for x in range(SIZE):
-                r, g, b = pixel(x, y, f)
+            for x in range(size):
+                r, g, b = pixel(x, y, f, size)
                 row += bytes((b, g, r))
         rows.append(row)
-    return bmp(SIZE * FRAMES, SIZE, 24, rows)
+    return bmp(size * FRAMES, size, 24, rows)
 
 
-def mask():
+def mask(size=SIZE):
     rows = []
-    for y in range(SIZE):
+    width = (size + 7) // 8
+    for y in range(size):
         bits = 0
-        for x in range(SIZE):
-            bits = bits << 1 | (0 if opaque(x, y) else 1)
-        rows.append(bits.to_bytes(2, "big"))
-    return bmp(SIZE, SIZE, 1, rows, palette=bytes((0, 0, 0, 0, 255, 255, 255, 0)))
+        for x in range(size):
+            bits = bits << 1 | (0 if opaque(x, y, size) else 1)
+        rows.append((bits << (width * 8 - size)).to_bytes(width, "big"))
+    return bmp(size, size, 1, rows, palette=bytes((0, 0, 0, 0, 255, 255, 255, 0)))
+
+
+def names(size):
+    suffix = "" if size == SIZE else "_%d" % size
+    return "tray_frames%s.bmp" % suffix, "tray_mask%s.bmp" % suffix
 
 
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    with open(os.path.join(out, "tray_frames.bmp"), "wb") as f:
-        f.write(frames())
-    with open(os.path.join(out, "tray_mask.bmp"), "wb") as f:
-        f.write(mask())
+    for size in SIZES:
+        frames_name, mask_name = names(size)
+        with open(os.path.join(out, frames_name), "wb") as f:
+            f.write(frames(size))
+        with open(os.path.join(out, mask_name), "wb") as f:
+            f.write(mask(size))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // The player window's costs with the built-in skin, each beside its floor measured in the
 // same run: a full repaint beside one copy of the whole window, a title-scroll tick beside
-// one copy of the title area, and the window shape from the face. Medians over many runs.
+// one copy of the title area, and the window shape from the face; at 1x and again at 2x
+// (the skin drawn from its scaled copies), with a skin load at each. Medians over many runs.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "player/skin.h"
 #include "player/skin_bitmap_win.h"
 #include "player/skin_loader.h"
+#include "player/skin_scale.h"
 #include "player/window_shape_win.h"
 
 using namespace quorbel;
@@ -61,50 +63,67 @@ int main() {
     pump();
 
     PlayerWindow& pw = playerWindow();
-    const PlayerSkin& skin = playerSkin();
-    const SkinElement& title = skin.elements[kSongtitleText];
-    RECT client;
-    GetClientRect(window, &client);
-    HBITMAP face = skin.upBitmap.get();
-    // The floors copy from a twin of the face: the face itself stays selected where the
-    // drawing keeps it.
-    DecodedImage pixels;
-    readSkinBitmap(face, pixels);
-    SkinBitmap twin = makeSkinBitmap(pixels);
-    HGDIOBJ old = SelectObject(pw.memoryDc.get(), twin.get());
-    const double wholeCopy = median([&] {
-        BitBlt(pw.dc, 0, 0, client.right, client.bottom, pw.memoryDc.get(), 0, 0, SRCCOPY);
-    });
-    const int titleWidth = (title.param + 1) * title.width;
-    const double titleCopy = median([&] {
-        BitBlt(pw.dc, title.x, title.y, titleWidth, title.height, pw.memoryDc.get(), title.x, title.y, SRCCOPY);
-    });
-    SelectObject(pw.memoryDc.get(), old);
-
-    const double repaint = median([&] { paintPlayer(client); });
-
     // A title long enough to scroll, as a track would give it.
     Playlist* playlist = createPlaylist();
     TrackRecord* record = createTrack("Z:\\a.wav");
     record->title = copyText("A title that is long enough to scroll");
     playlist->active = record;
     pw.playlist = playlist;
-    buildTitleStrip();
-    const double tick = median([] { tickTitle(); }, 100);
 
-    const double region = median(
-        [&] {
-            UniqueRegion shape = regionFromColourKey(face, skin.transparentColour);
-        },
-        1);
+    for (int scale : {1, 2}) {
+        settings().SkinScale = scale;
+        rescalePlayer(window, pw.dpi, 50, 50);
+        pump();
+        const int n = pw.scale;
+        const PlayerSkin& skin = playerSkin();
+        const SkinElement& title = skin.elements[kSongtitleText];
+        RECT client;
+        GetClientRect(window, &client);
+        HBITMAP face = skin.upBitmap.get();
+        // The floors copy from a twin of the face at the factor in use: the face itself
+        // (or its scaled copy) stays selected where the drawing keeps it.
+        DecodedImage pixels, scaled;
+        readSkinBitmap(face, pixels);
+        scaleImage(pixels, n, scaled);
+        SkinBitmap twin = makeSkinBitmap(scaled);
+        HGDIOBJ old = SelectObject(pw.memoryDc.get(), twin.get());
+        const double wholeCopy = median([&] {
+            BitBlt(pw.dc, 0, 0, client.right, client.bottom, pw.memoryDc.get(), 0, 0, SRCCOPY);
+        });
+        const int titleWidth = (title.param + 1) * title.width * n, titleHeight = title.height * n;
+        const double titleCopy = median([&] {
+            BitBlt(pw.dc, title.x * n, title.y * n, titleWidth, titleHeight, pw.memoryDc.get(), title.x * n,
+                   title.y * n, SRCCOPY);
+        });
+        SelectObject(pw.memoryDc.get(), old);
 
-    std::printf("full repaint (paintPlayer, whole client area): %.1f us\n", repaint);
-    std::printf("  floor, one BitBlt of the whole window: %.1f us (repaint = %.1f x floor)\n", wholeCopy,
-                repaint / wholeCopy);
-    std::printf("title-scroll tick (drawTitle + advance): %.2f us\n", tick);
-    std::printf("  floor, one BitBlt of the title rectangle (%d x %d): %.2f us (tick = %.2f x floor)\n", titleWidth,
-                title.height, titleCopy, tick / titleCopy);
-    std::printf("regionFromColourKey on the built-in face: %.0f us\n", region);
+        const double repaint = median([&] { paintPlayer(client); });
+        buildTitleStrip();
+        drawTitle();  // the strip's scaled copy is made once, at its first draw
+        const double tick = median([] { tickTitle(); }, 100);
+        const double region = median(
+            [&] {
+                UniqueRegion shape = regionFromColourKey(n > 1 ? scaledFace() : face, skin.transparentColour);
+            },
+            1);
+        // A load with what follows it in the window: the scaled copies and the title strip.
+        const double load = median(
+            [&] {
+                loadDefaultSkin();
+                choosePlayerScale();
+            },
+            1);
+
+        std::printf("at %dx (%ld x %ld):\n", n, client.right, client.bottom);
+        std::printf("  full repaint (paintPlayer, whole client area): %.1f us\n", repaint);
+        std::printf("    floor, one BitBlt of the whole window: %.1f us (repaint = %.1f x floor)\n", wholeCopy,
+                    repaint / wholeCopy);
+        std::printf("  title-scroll tick (drawTitle + advance): %.2f us\n", tick);
+        std::printf("    floor, one BitBlt of the title rectangle (%d x %d): %.2f us (tick = %.2f x floor)\n",
+                    titleWidth, titleHeight, titleCopy, tick / titleCopy);
+        std::printf("  regionFromColourKey on the face: %.0f us\n", region);
+        std::printf("  skin load (built-in skin, scaled copies, title strip): %.0f us\n", load);
+    }
 
     pw.playlist = nullptr;
     playlist->active = nullptr;

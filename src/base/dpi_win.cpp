@@ -29,6 +29,13 @@ DpiForMonitorFn dpiForMonitorCall() {
     return call;
 }
 
+using SystemMetricForDpiFn = int(WINAPI*)(int, UINT);
+
+SystemMetricForDpiFn systemMetricForDpiCall() {
+    static const SystemMetricForDpiFn call = lookUp<SystemMetricForDpiFn>("user32.dll", "GetSystemMetricsForDpi");
+    return call;
+}
+
 MetricsForDpiFn metricsForDpiCall() {
     static const MetricsForDpiFn call = lookUp<MetricsForDpiFn>("user32.dll", "SystemParametersInfoForDpi");
     return call;
@@ -63,6 +70,15 @@ int dpiForPoint(POINT point) {
             if (int dpi = plausible(int(x))) return dpi;
     }
     return screenDpi();
+}
+
+int smallIconSize(int dpi) {
+    if (SystemMetricForDpiFn call = systemMetricForDpiCall())
+        if (int size = call(SM_CXSMICON, UINT(dpi)); size > 0) return size;
+    // Older systems answer for the screen's DPI.
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    const int screen = screenDpi();
+    return size > 0 ? (screen == dpi ? size : MulDiv(size, dpi, screen)) : MulDiv(16, dpi, 96);
 }
 
 bool nonClientMetricsForDpi(NONCLIENTMETRICSA& metrics, int dpi) {

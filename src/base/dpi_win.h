@@ -20,6 +20,9 @@ int dpiForPoint(POINT point);
 // The screen's own DPI (the system DPI of older systems).
 int screenDpi();
 
+// The small-icon size (SM_CXSMICON) at a DPI.
+int smallIconSize(int dpi);
+
 // The system's non-client metrics (menu, status and message fonts) at a DPI: the fonts a
 // per-monitor-aware program draws its tooltips and dialogs' own text with.
 bool nonClientMetricsForDpi(NONCLIENTMETRICSA& metrics, int dpi);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/dpi_win.h"
 #include "base/settings.h"
 #include "base/text_codepage.h"
 #include "engine/engine.h"
@@ -54,6 +55,16 @@ bool decodeResource(int id, DecodedImage& out) {
     return data && decodePackedDib(static_cast<const unsigned char*>(data), SizeofResource(module, resource), out);
 }
 
+struct TrayArt {
+    int size, frames, mask;
+};
+constexpr TrayArt kTrayArt[] = {
+    {16, IDB_TRAY_FRAMES, IDB_TRAY_MASK},
+    {20, IDB_TRAY_FRAMES_20, IDB_TRAY_MASK_20},
+    {24, IDB_TRAY_FRAMES_24, IDB_TRAY_MASK_24},
+    {32, IDB_TRAY_FRAMES_32, IDB_TRAY_MASK_32},
+};
+
 UniqueBitmap dibSection(const DecodedImage& image) {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof info.bmiHeader, image.width, -image.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -76,12 +87,12 @@ UniqueBitmap monochrome(const DecodedImage& image) {
 
 void renderFrame(TrayIcon* t) {
     HDC screen = GetDC(nullptr);
-    if (!t->frame) t->frame.reset(CreateCompatibleBitmap(screen, kTrayFrameSize, kTrayFrameSize));
+    if (!t->frame) t->frame.reset(CreateCompatibleBitmap(screen, t->size, t->size));
     UniqueDc from(CreateCompatibleDC(screen)), to(CreateCompatibleDC(screen));
     ReleaseDC(nullptr, screen);
     if (!from || !to || !t->frame || !t->frames) return;
     SelectGuard source(from.get(), t->frames.get()), target(to.get(), t->frame.get());
-    BitBlt(to.get(), 0, 0, kTrayFrameSize, kTrayFrameSize, from.get(), t->frameIndex * kTrayFrameSize, 0, SRCCOPY);
+    BitBlt(to.get(), 0, 0, t->size, t->size, from.get(), t->frameIndex * t->size, 0, SRCCOPY);
 }
 
 // Add or modify with the current frame and tip; the temporary icon goes at once.
@@ -108,12 +119,32 @@ void setTrayShellCall(TrayShellCall call) {
     gShellCall = call ? call : shellCall;
 }
 
+int trayArtSize(int asked) {
+    int size = kTrayArt[0].size;
+    for (const TrayArt& art : kTrayArt)
+        if (art.size <= asked) size = art.size;
+    return size;
+}
+
 TrayIcon* createTrayIcon(HWND window) {
     auto* t = new TrayIcon;
     t->window = window;
+    // The notification area is the shell's: its small-icon size at the system's DPI.
+    const int asked = smallIconSize(screenDpi());
+    const TrayArt* art = &kTrayArt[0];
+    for (const TrayArt& a : kTrayArt)
+        if (a.size == trayArtSize(asked)) art = &a;
     DecodedImage frames, mask;
-    if (decodeResource(IDB_TRAY_FRAMES, frames)) t->frames = dibSection(frames);
-    if (decodeResource(IDB_TRAY_MASK, mask)) t->mask = monochrome(mask);
+    bool loaded = decodeResource(art->frames, frames) && decodeResource(art->mask, mask);
+    if (!loaded && art != &kTrayArt[0]) {  // the 16-pixel drawing rather than no icon
+        art = &kTrayArt[0];
+        loaded = decodeResource(art->frames, frames) && decodeResource(art->mask, mask);
+    }
+    t->size = art->size;
+    if (loaded) {
+        t->frames = dibSection(frames);
+        t->mask = monochrome(mask);
+    }
     std::snprintf(t->tip, sizeof t->tip, "%s", kFirstTrayTip);
     renderFrame(t);
     t->added = notify(t, NIM_ADD);

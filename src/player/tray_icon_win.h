@@ -14,7 +14,7 @@ namespace quorbel {
 
 inline constexpr UINT kTrayIconId = 4567;
 inline constexpr int kTrayFrames = 10;
-inline constexpr int kTrayFrameSize = 16;
+inline constexpr int kTrayFrameSize = 16;  // the size drawn for 100 %; 20, 24 and 32 too
 inline constexpr char kFirstTrayTip[] = "QuorbelPlayer";
 inline constexpr int kTrayTipMax = 127;
 
@@ -23,12 +23,18 @@ struct TrayIcon {
     UniqueBitmap frames;  // bitmap 194: ten frames side by side
     UniqueBitmap mask;    // bitmap 196, monochrome
     UniqueBitmap frame;   // the current frame, compatible with the screen
+    int size = kTrayFrameSize;  // the square the frames are drawn at: what the shell asks for
     int frameIndex = 0;
     bool added = false;   // the shell holds our icon now
     char tip[kTrayTipMax * 4 + 1] = "";  // 127 characters in UTF-8
 };
 
-// Loads the bitmaps, renders frame 0 and adds the icon with the first tip.
+// The drawn size for the small-icon size the shell asks for: the largest of 16, 20, 24
+// and 32 that is not larger (16 for anything smaller).
+int trayArtSize(int asked);
+
+// Loads the bitmaps at the size the shell asks for, renders frame 0 and adds the icon
+// with the first tip.
 TrayIcon* createTrayIcon(HWND window);
 // Removes the icon and frees the bitmaps and the record.
 void destroyTrayIcon(TrayIcon* tray);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/dpi_win.h"
 #include "player/bmp_reader.h"
+#include "player/skin_scale.h"
 #include "player/window_shape_win.h"
 #include "resources/resource_ids.h"
 
@@ -50,13 +52,18 @@ COLORREF skinMaskColour() {
     return gMaskColour;
 }
 
-SkinImage loadSkinImage(const SkinArchive* archive, const char* entryName) {
+SkinImage loadSkinImage(const SkinArchive* archive, const char* entryName, int n) {
     unsigned char* bytes = nullptr;
     std::uint32_t length = 0;
     if (!readArchiveEntry(archive, entryName, &bytes, &length)) return {};
     DecodedImage decoded;
     bool ok = length >= 2 && bytes[0] == 'B' && bytes[1] == 'M' && decodeBmpFile(bytes, length, decoded);
     freeArchiveBuffer(bytes);
+    if (ok && n > 1) {
+        DecodedImage scaled;
+        ok = scaleImage(decoded, n, scaled);
+        decoded = std::move(scaled);
+    }
     if (!ok) return {};
     // One screen context for a whole skin load when a ScreenDcScope holds one: fetching it
     // costs more than making the bitmap.
@@ -409,6 +416,19 @@ void onPaint(InterfaceWindow* w, HWND hwnd) {
     paintContent(w, ctx);
 }
 
+// Without a suggested rectangle (none given) the window keeps its own.
+void onDpiChanged(InterfaceWindow* w, int dpi, const RECT* suggested) {
+    RECT now{};
+    GetWindowRect(w->hwnd, &now);
+    const RECT to = suggested ? *suggested : now;
+    if (w->onDpiChanged) {
+        w->onDpiChanged(w, dpi, to);
+        return;
+    }
+    SetWindowPos(w->hwnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void onMinMax(InterfaceWindow* w, HWND hwnd, MINMAXINFO* info) {
     info->ptMinTrackSize = {LONG(w->minWidth), LONG(w->minHeight)};
     MONITORINFO monitor{};
@@ -579,6 +599,7 @@ LRESULT CALLBACK interfaceProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONUP: onButtonUp(w, wParam, lParam); return 0;
     case WM_CAPTURECHANGED: onCaptureChanged(w, reinterpret_cast<HWND>(lParam)); return 0;
     case WM_DROPFILES: if (w->onDropFiles) w->onDropFiles(w, reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_DPICHANGED: onDpiChanged(w, LOWORD(wParam), reinterpret_cast<const RECT*>(lParam)); return 0;
     default:
         if (message >= 0x8000 && w->onAppMessage) return w->onAppMessage(w, message, wParam, lParam);
         break;

@@ -73,7 +73,8 @@ class ScreenDcScope {
 
 // An archive entry decoded by the checked bitmap reader; empty when it is missing, does
 // not begin with "BM" or is refused.
-SkinImage loadSkinImage(const SkinArchive* archive, const char* entryName);
+// At factor n every pixel is an n x n block (a skin shown on a high-DPI monitor).
+SkinImage loadSkinImage(const SkinArchive* archive, const char* entryName, int n = 1);
 StateImage makeStateImage(SkinImage image, int count);
 void drawState(const DrawContext& ctx, int x, int y, const StateImage& image, int state);
 void drawTiled(const DrawContext& ctx, const RECT& rect, const TileRect& borders, const SkinImage& image, bool frameOnly);
@@ -124,6 +125,9 @@ struct InterfaceWindow {
     LRESULT (*onAppMessage)(InterfaceWindow* w, UINT message, WPARAM wParam, LPARAM lParam);
     void (*onCommand)(InterfaceWindow* w, WPARAM wParam, LPARAM lParam);
     void (*onClose)(InterfaceWindow* w);
+    // The window's monitor changed DPI; the system suggests the new rectangle. Without it
+    // the window takes the rectangle.
+    void (*onDpiChanged)(InterfaceWindow* w, int dpi, const RECT& suggested);
     unsigned dragMode;  // moves and the release go to the drag callbacks, not the parts
     void (*onDragMove)(InterfaceWindow* w, LPARAM point, WPARAM keys);
     void (*onDragEnd)(InterfaceWindow* w, LPARAM point, WPARAM keys);

@@ -9,9 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include "player/skin_scale.h"
+
 namespace quorbel {
 
 namespace {
+
+// The divider's reach and the header-end stretch, at the list's DPI.
+int edgeSnap(const ListView* lv) { return scaleToDpi(kListEdgeSnap, lv->dpi); }
 
 void noInvalidate(ListView*, const ListRect*) {}
 void noLv(ListView*) {}
@@ -455,7 +460,7 @@ int columnSpans(const ListView* lv, ListColumnSpan* out, int max) {
         unsigned c = lv->displayOrder[i];
         if (c >= lv->columnCount || !shown(lv->columns[c])) continue;
         long long right = x + lv->columns[c].width;
-        if (right > end - kListEdgeSnap) right = end;
+        if (right > end - edgeSnap(lv)) right = end;
         if (n < max) out[n] = ListColumnSpan{static_cast<int>(c), static_cast<int>(x), static_cast<int>(right)};
         ++n;
         x = right;
@@ -495,12 +500,12 @@ int columnAt(const ListView* lv, int x) {
 
 int dividerAt(const ListView* lv, int x) {
     long long edge = -lv->scrollX;
-    long long cap = lv->headerRect.right - kListEdgeSnap;
+    long long cap = lv->headerRect.right - edgeSnap(lv);
     for (unsigned i = 0; i < lv->columnCount; ++i) {
         unsigned c = lv->displayOrder[i];
         if (c >= lv->columnCount || !shown(lv->columns[c])) continue;
         edge = std::min(edge + lv->columns[c].width, cap);
-        if (edge - kListEdgeSnap <= x && x <= edge + kListEdgeSnap) return static_cast<int>(c);
+        if (edge - edgeSnap(lv) <= x && x <= edge + edgeSnap(lv)) return static_cast<int>(c);
     }
     return -1;
 }
@@ -695,7 +700,7 @@ void resizeMove(ListView* lv, int x) {
     ListColumn& col = lv->columns[c];
     int left = plainLeft(lv, c);
     int w = col.width, flags = col.flags;
-    if (x > left + kListEdgeSnap) {
+    if (x > left + edgeSnap(lv)) {
         w = clampWidth(static_cast<long long>(x) - left);
         flags &= ~COLUMN_HIDDEN;
     } else if (flags & COLUMN_NO_HIDE) {

@@ -189,6 +189,8 @@ struct ListView {
     ListMetrics metrics;
     int wheelRemainder;
     int captured;  // the control holds the mouse capture for the current mode
+    // The monitor's DPI: the divider's reach follows it (0 counts as 96).
+    int dpi;
 };
 
 // The record without a window: cleared, focus and anchor -1, host kNoListHost, row height

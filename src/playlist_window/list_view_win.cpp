@@ -287,7 +287,8 @@ LRESULT onNcCreate(HWND hwnd, LPARAM lParam) {
     return TRUE;
 }
 
-void onCreate(ListView* lv, const CREATESTRUCTA* cs) {
+// A row is as high as the font's text.
+void measureRowHeight(ListView* lv) {
     WindowDc dc(lv->hwnd);
     SIZE size{0, 1};
     if (dc) {
@@ -295,6 +296,10 @@ void onCreate(ListView* lv, const CREATESTRUCTA* cs) {
         GetTextExtentPoint32A(dc.get(), kRowHeightSample, 2, &size);
     }
     setRowHeight(lv, size.cy);
+}
+
+void onCreate(ListView* lv, const CREATESTRUCTA* cs) {
+    measureRowHeight(lv);
     setSize(lv, cs->cx, cs->cy);
 }
 
@@ -466,12 +471,21 @@ void paintListView(ListView* lv, HDC target, const RECT& clip) {
     }
 }
 
+void refreshListViewForDpi(ListView* lv, int dpi) {
+    lv->dpi = dpi;
+    lv->metrics = listMetricsFromSkin();
+    if (lv->hwnd) measureRowHeight(lv);
+    relayout(lv);
+    if (lv->hwnd) InvalidateRect(lv->hwnd, nullptr, FALSE);
+}
+
 ListView* createListView(HWND parent, int x, int y, int width, int height) {
     if (!registerListViewClass()) return nullptr;
     ListView* lv = newListView();
     if (!lv) return nullptr;
     lv->host = &kWindowHost;
     lv->metrics = listMetricsFromSkin();
+    lv->dpi = playlistSkinDpi();
     HWND hwnd = CreateWindowExA(WS_EX_ACCEPTFILES, kListViewClass, "",
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, x, y, width, height, parent,
                                 nullptr, GetModuleHandleA(nullptr), lv);

@@ -15,6 +15,9 @@ ListView* createListView(HWND parent, int x, int y, int width, int height);
 
 // The sizes the control takes from the playlist skin (also what the tests predict with).
 ListMetrics listMetricsFromSkin();
+// The skin was built anew for another DPI: its font's row height, its scroll bars' sizes
+// and the divider's reach at that DPI.
+void refreshListViewForDpi(ListView* lv, int dpi);
 
 // How the auto-repeat timer is started: SetTimer with the control's timer id. Tests put
 // their own here to count steps without waiting; none restores SetTimer.

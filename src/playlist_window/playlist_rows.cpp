@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "player/skin_scale.h"
 #include "playlist_window/verbs.h"
 #include "tags/tag_dispatch.h"
 
@@ -113,7 +114,8 @@ int playingColourClass(const TrackRecord* r) { return r->stackOffset == 0 ? 1 : 
 void addPlaylistColumns(ListView* lv, Settings& s) {
     for (int c = 0; c < kPlaylistColumnCount; ++c) {
         int flags = c == 0 ? COLUMN_NO_HIDE : (s.PlaylistVis[c] ? 0 : COLUMN_HIDDEN);
-        int index = addColumn(lv, kPlaylistColumnDefs[c].heading, s.PlaylistCol[c], kCellText[c], flags);
+        int index = addColumn(lv, kPlaylistColumnDefs[c].heading, scaleToDpi(s.PlaylistCol[c], lv->dpi), kCellText[c],
+                              flags);
         if (index < 0) return;
         lv->columns[index].getColourClass = c == 0 ? stackClassOf : playingClassOf;
         lv->columns[index].align = kPlaylistColumnDefs[c].align;
@@ -128,9 +130,19 @@ void copyColumnState(const ListView* lv, Settings& s) {
     if (lv->columnCount != static_cast<unsigned>(kPlaylistColumnCount)) return;
     for (int c = 0; c < kPlaylistColumnCount; ++c) {
         s.PlaylistSeq[c] = static_cast<int>(lv->displayOrder[c]);
-        s.PlaylistCol[c] = lv->columns[c].width;
+        // Kept at 96 DPI; a stored width that still shows as this one stays as it was, so
+        // rounding at a DPI below 96 does not creep.
+        if (scaleToDpi(s.PlaylistCol[c], lv->dpi) != lv->columns[c].width)
+            s.PlaylistCol[c] = scaleFromDpi(lv->columns[c].width, lv->dpi);
         s.PlaylistVis[c] = (lv->columns[c].flags & COLUMN_HIDDEN) ? 0 : 1;
     }
+}
+
+void applyColumnWidths(ListView* lv, const Settings& s) {
+    if (lv->columnCount != static_cast<unsigned>(kPlaylistColumnCount)) return;
+    for (int c = 0; c < kPlaylistColumnCount; ++c)
+        lv->columns[c].width = std::clamp(scaleToDpi(s.PlaylistCol[c], lv->dpi), kListMinColumnWidth, kListMaxColumnWidth);
+    relayout(lv);
 }
 
 const PlaylistRowsLink& playlistRowsLink() { return gLink; }

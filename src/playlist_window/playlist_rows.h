@@ -34,7 +34,10 @@ int playingColourClass(const TrackRecord* record);
 // saved sane.
 void addPlaylistColumns(ListView* lv, Settings& s);
 // What the header changed, into the settings arrays.
+// Widths are kept at 96 DPI in the settings and shown at the list's DPI.
 void copyColumnState(const ListView* lv, Settings& s);
+// The settings' widths at the list's DPI again (it changed).
+void applyColumnWidths(ListView* lv, const Settings& s);
 
 // The rows the playlist window keeps, and what it needs of the rest of the program.
 struct PlaylistRowsLink {

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "base/dpi_win.h"
+#include "base/settings.h"
+#include "player/skin_scale.h"
+
 namespace quorbel {
 
 namespace {
@@ -13,8 +17,9 @@ VerbCommand noVerbs(const char*) {
 }
 VerbLookup gVerbLookup = noVerbs;
 PlaylistSkinRecord* gSkin = nullptr;
+int gSkinDpi = 0;  // none yet: the playlist window's monitor decides at the first load
 
-constexpr int kFontHeight = -12;
+constexpr int kFontHeight = -12;  // at 96 DPI; the font follows the DPI, 9 points stays 9
 
 TileRect tilesFor(const SkinImage& image, const std::int32_t m[4]) {
     if (!image) return {m[0], m[1], m[2], m[3]};  // stored as written
@@ -23,8 +28,8 @@ TileRect tilesFor(const SkinImage& image, const std::int32_t m[4]) {
     return {L, T, image.width - R, image.height - B};
 }
 
-UniqueFont makeListFont(const std::string& face) {
-    return UniqueFont(CreateFontA(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+UniqueFont makeListFont(const std::string& face, int dpi) {
+    return UniqueFont(CreateFontA(scaleToDpi(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
                                   CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FF_SWISS, face.c_str()));
 }
 
@@ -39,37 +44,44 @@ PlaylistSkinRecord* parseSkinDefinition(const SkinArchive* archive, const char* 
     if (!text) return skin.release();
     ScreenDcScope screen;
     SkinDescription d = parseSkinDescription(text, length);
+    // Every image, margin and place at the skin's factor, so each skin pixel is an n x n
+    // block and the drawing and hit tests need not know.
+    const int dpi = playlistSkinDpi();
+    const int n = playlistSkinScale();
+    auto scaled = [n](std::int32_t v) { return std::int32_t(std::clamp<long long>((long long)v * n, INT32_MIN, INT32_MAX)); };
     skin->version = d.version;
     skin->maskColour = d.maskColour;
-    if (d.hasFont) skin->listFont = makeListFont(d.fontFace);
-    std::copy(std::begin(d.listBorders), std::end(d.listBorders), skin->listBorders);
+    if (d.hasFont) skin->listFont = makeListFont(d.fontFace, dpi);
+    for (int k = 0; k < 4; ++k) skin->listBorders[k] = scaled(d.listBorders[k]);
     skin->textColour = d.textColour;
     skin->selectedColour = d.selectedColour;
     skin->playingColour = d.playingColour;
     skin->headerTextColour = d.headerTextColour;
-    skin->minWidth = d.minWidth;
-    skin->minHeight = d.minHeight;
+    skin->minWidth = scaled(d.minWidth);
+    skin->minHeight = scaled(d.minHeight);
     for (int i = 0; i < kTiledCount; ++i) {
         if (!d.tiled[i].set) continue;
         TiledImage& t = skin->tiled[i];
-        t.image = loadSkinImage(archive, d.tiled[i].bitmap.c_str());
-        t.tiles = tilesFor(t.image, d.tiled[i].margins);
+        t.image = loadSkinImage(archive, d.tiled[i].bitmap.c_str(), n);
+        std::int32_t margins[4];
+        for (int k = 0; k < 4; ++k) margins[k] = scaled(d.tiled[i].margins[k]);
+        t.tiles = tilesFor(t.image, margins);
     }
     for (int i = 0; i < kScrollButtonCount; ++i)
         if (!d.scrollButtons[i].empty())
-            skin->scrollButtons[i] = makeStateImage(loadSkinImage(archive, d.scrollButtons[i].c_str()), 2);
+            skin->scrollButtons[i] = makeStateImage(loadSkinImage(archive, d.scrollButtons[i].c_str(), n), 2);
     for (auto v = d.verbs.rbegin(); v != d.verbs.rend(); ++v) {
         VerbButton& b = skin->verbs.emplace_back();
-        b.image = makeStateImage(loadSkinImage(archive, v->bitmap.c_str()), v->states);
+        b.image = makeStateImage(loadSkinImage(archive, v->bitmap.c_str(), n), v->states);
         b.alignFlags = v->alignFlags;
-        b.x = v->x;
-        b.y = v->y;
+        b.x = scaled(v->x);
+        b.y = scaled(v->y);
         b.verb = gVerbLookup(v->name.c_str());
     }
     for (auto i = d.indicators.rbegin(); i != d.indicators.rend(); ++i) {
         IndicatorDef& def = skin->indicators.emplace_back();
         def.alignFlags = i->alignFlags;
-        std::copy(std::begin(i->numbers), std::end(i->numbers), def.numbers);
+        for (int k = 0; k < 4; ++k) def.numbers[k] = scaled(i->numbers[k]);
         def.name = i->name;
     }
     return skin.release();
@@ -78,6 +90,15 @@ PlaylistSkinRecord* parseSkinDefinition(const SkinArchive* archive, const char* 
 void freePlaylistSkin(PlaylistSkinRecord* skin) {
     delete skin;
 }
+
+void setPlaylistSkinDpi(int dpi) { gSkinDpi = dpi; }
+
+int playlistSkinDpi() {
+    if (gSkinDpi <= 0) gSkinDpi = dpiForPoint(POINT{settings().PlaylistLeft, settings().PlaylistTop});
+    return gSkinDpi;
+}
+
+int playlistSkinScale() { return playerScale(settings().SkinScale, playlistSkinDpi()); }
 
 PlaylistSkinRecord* loadBuiltInPlaylistSkin() {
     releaseBuiltInPlaylistSkin();

@@ -59,6 +59,13 @@ void setPlaylistVerbLookup(VerbLookup lookup);
 PlaylistSkinRecord* parseSkinDefinition(const SkinArchive* archive, const char* text, std::size_t length);
 void freePlaylistSkin(PlaylistSkinRecord* skin);
 
+// The DPI the skin is built for (its font follows it) and the whole factor its images,
+// margins and places are scaled by (the player's: the monitor's or the "SkinScale"
+// setting). Until set, the DPI of the monitor at the playlist window's saved place.
+void setPlaylistSkinDpi(int dpi);
+int playlistSkinDpi();
+int playlistSkinScale();
+
 // Start-up: the built-in archive's Skin.def into the program's record (never none: a
 // missing or damaged archive gives an empty record, and the program runs on defaults).
 PlaylistSkinRecord* loadBuiltInPlaylistSkin();

@@ -186,6 +186,43 @@ void windowClose(InterfaceWindow* w) {
     ShowWindow(w->hwnd, SW_HIDE);
 }
 
+// The verbs and indicators of the skin in use, and its minimum size.
+void addSkinParts(InterfaceWindow* w) {
+    removeAllParts(w);
+    const PlaylistSkinRecord* skin = playlistSkin();
+    if (!skin) return;
+    for (const VerbButton& v : skin->verbs) addVerb(w, v.alignFlags, v.x, v.y, &v.image, v.verb);
+    for (const IndicatorDef& i : skin->indicators)
+        addIndicator(w, i.name.c_str(), i.alignFlags, i.numbers[0], i.numbers[1], i.numbers[2], i.numbers[3]);
+    w->minWidth = static_cast<unsigned>(std::max(0, skin->minWidth));
+    w->minHeight = static_cast<unsigned>(std::max(0, skin->minHeight));
+}
+
+// Another monitor: the skin built again for its DPI and factor, the parts from it, the
+// list's font, rows and columns (kept at 96 DPI) at the new DPI, then the rectangle the
+// system suggests. The parts go before the skin they point into.
+void windowDpiChanged(InterfaceWindow* w, int dpi, const RECT& to) {
+    if (dpi <= 0 || dpi == playlistSkinDpi()) {
+        SetWindowPos(w->hwnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    ListView* lv = gState.rows.view;
+    if (lv) copyColumnState(lv, settings());
+    removeAllParts(w);
+    setPlaylistSkinDpi(dpi);
+    loadBuiltInPlaylistSkin();
+    addSkinParts(w);
+    if (lv) {
+        refreshListViewForDpi(lv, dpi);
+        applyColumnWidths(lv, settings());
+    }
+    SetWindowPos(w->hwnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    layoutParts(w);
+    InvalidateRect(w->hwnd, nullptr, FALSE);
+}
+
 void windowDestroyed(InterfaceWindow*) {
     disconnectRowContext();
     gState.rows.view = nullptr;  // the list view goes with its parent
@@ -219,15 +256,8 @@ HWND createPlaylistWindow(Playlist* playlist) {
     w->onAppMessage = windowAppMessage;
     w->onClose = windowClose;
     w->onDestroy = windowDestroyed;
-    removeAllParts(w);
-    const PlaylistSkinRecord* skin = playlistSkin();
-    if (skin) {
-        for (const VerbButton& v : skin->verbs) addVerb(w, v.alignFlags, v.x, v.y, &v.image, v.verb);
-        for (const IndicatorDef& i : skin->indicators)
-            addIndicator(w, i.name.c_str(), i.alignFlags, i.numbers[0], i.numbers[1], i.numbers[2], i.numbers[3]);
-        w->minWidth = static_cast<unsigned>(std::max(0, skin->minWidth));
-        w->minHeight = static_cast<unsigned>(std::max(0, skin->minHeight));
-    }
+    w->onDpiChanged = windowDpiChanged;
+    addSkinParts(w);
     gState.window = w;
     const Settings& wanted = settings();
     HWND hwnd = createInterfaceWindow(

@@ -121,3 +121,10 @@
 // The tray icon's ten 16 x 16 frames and their mask (tools/make_tray_icon.py).
 #define IDB_TRAY_FRAMES 194
 #define IDB_TRAY_MASK 196
+// The same drawn at the sizes a shell asks for at 125, 150 and 200 %.
+#define IDB_TRAY_FRAMES_20 197
+#define IDB_TRAY_MASK_20 198
+#define IDB_TRAY_FRAMES_24 199
+#define IDB_TRAY_MASK_24 200
+#define IDB_TRAY_FRAMES_32 201
+#define IDB_TRAY_MASK_32 202

@@ -7,15 +7,20 @@ What is checked: the player window is n times the 100 % size, every pixel of its
 is the 100 % shot's pixel at (x / n, y / n), its shape is the 100 % shape with every
 pixel an n x n block; a mouse at 2x gives the engine the same commands as at 1x; a
 WM_DPICHANGED and the Scale menu rescale the window in place; the README's pictures
-of each scale are what the program draws."""
+of each scale are what the program draws; the playlist window's skin, font, rows and
+column widths at 192 DPI; the tray icon the shell asks for at 32 pixels."""
 import os
 import shutil
 import subprocess
+import sys
 import time
 
 import quorbel_e2e as q
 from player_controls_e2e import EL, xdo
 from player_rig import Rig, wait_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import make_tray_icon as art  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 DOCS = os.path.join(TOP, "docs")
@@ -27,6 +32,7 @@ WINDOW_AT = (200, 100)
 DPIS = (96, 144, 192, 288)
 WM_DPICHANGED = 0x02E0
 IDM_SCALE_AUTO, IDM_SCALE_2 = 40040, 40042
+DISC_COLOURS = {art.DISC, art.GROOVE, art.SHINE, art.LABEL}  # every opaque pixel of the tray icon
 EQ3 = (115 + 2 * 17, 95, 9, 75)  # the third equaliser band of the built-in skin
 
 
@@ -345,6 +351,147 @@ class DisplayScalingTest(q.unittest.TestCase):
         self.assertTrue(wait_for(lambda: window_rect() == base_rect, timeout=20), window_rect())
         self.close(rig)
         self.assertEqual(rig.ini()["Skin"].get("SkinScale"), "0")
+
+
+class TrayIconScalingTest(q.unittest.TestCase):
+    """At 192 DPI Wine's tray asks for 32-pixel icons: the icon there is the script's
+    32-pixel drawing, not the 16-pixel one stretched."""
+
+    def tearDown(self):
+        for rig in getattr(self, "rigs", []):
+            rig.stop_all()
+        # The tray belongs to the prefix's desktop process, which keeps the DPI it began
+        # with: the next one begins at 96 again.
+        PREFIX_RUN.set_dpi(96)
+        PREFIX_RUN.stop()
+        PREFIX_RUN.start()
+
+    def test_the_tray_icon_at_32_pixels_is_the_scripts_drawing(self):
+        PREFIX_RUN.set_dpi(192)
+        PREFIX_RUN.stop()
+        PREFIX_RUN.start()
+        rig = Rig("tray-192", ini={"Misc": {"TaskBar": "0", "ShowPlaylist": "0"}})
+        self.rigs = [rig]
+        rig.start(env={"WINEPREFIX": PREFIX})
+        self.assertIsNotNone(window_rect())
+        size = 32
+        want = {(x, y): art.pixel(x, y, 0, size) for y in range(size) for x in range(size) if art.opaque(x, y, size)}
+
+        def shown():
+            try:
+                wid = subprocess.run(["xdotool", "search", "--name", "Wine System Tray"], check=True,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()[0]
+            except (subprocess.CalledProcessError, IndexError):
+                return None
+            geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], check=True,
+                                 stdout=subprocess.PIPE).stdout.decode().split()
+            g = dict(v.split("=", 1) for v in geo)
+            x0, y0, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+            raw = grab(x0, y0, w, h)
+            subprocess.run(["convert", "-size", "%dx%d" % (w, h), "-depth", "8", "rgb:-",
+                            os.path.join(q.SCREENS, "tray-192-dpi.png")], input=raw, check=True)
+            px = lambda x, y: tuple(raw[(y * w + x) * 3:(y * w + x) * 3 + 3])
+            hits = [(x, y) for y in range(h) for x in range(w) if px(x, y) in DISC_COLOURS]
+            if not hits:
+                return None
+            # The drawing's own first opaque column and row mark where its square begins.
+            left = min(x for x, _ in hits) - min(x for x, _ in want)
+            top = min(y for _, y in hits) - min(y for _, y in want)
+            return {(x, y): px(left + x, top + y) for (x, y) in want if 0 <= left + x < w and 0 <= top + y < h}
+
+        self.assertTrue(wait_for(lambda: shown() is not None, timeout=20), "no icon in Wine's tray")
+        got = shown()
+        wrong = [(p, got.get(p), c) for p, c in want.items() if got.get(p) != c]
+        self.assertEqual(wrong[:5], [], "%d of %d pixels differ" % (len(wrong), len(want)))
+
+
+class PlaylistScalingTest(q.unittest.TestCase):
+    """The playlist window at 192 DPI: its skin at 2x, its font at twice the pixels (the
+    same points), its rows twice as high, and column widths kept at 96 DPI."""
+
+    LIST_AT = (100, 480)
+    LIST_SIZE = (640, 420)
+
+    def tearDown(self):
+        for rig in getattr(self, "rigs", []):
+            rig.stop_all()
+        PREFIX_RUN.set_dpi(96)
+
+    def metrics(self, dpi):
+        PREFIX_RUN.set_dpi(dpi)
+        rc, out = q.run(q.exe("playlist_metrics.exe"), env={"WINEPREFIX": PREFIX},
+                        log_name="playlist-metrics-%d.log" % dpi)
+        values = dict(l.strip().split("=", 1) for l in out.splitlines() if "=" in l)
+        return int(values["rowheight"]), [int(v) for v in values["borders"].split(",")]
+
+    def start(self, name, dpi, columns=None):
+        PREFIX_RUN.set_dpi(dpi)
+        window = {"WindowX": str(WINDOW_AT[0]), "WindowY": str(WINDOW_AT[1]),
+                  "PlaylistX": str(self.LIST_AT[0]), "PlaylistY": str(self.LIST_AT[1]),
+                  "PlaylistW": str(self.LIST_SIZE[0]), "PlaylistH": str(self.LIST_SIZE[1])}
+        window.update(columns or {})
+        rig = Rig(name, ini={"Misc": {"ShowPlaylist": "1", "Rememberpls": "1", "Scrolltitle": "0"},
+                             "WindowPos": window, "Mixer": {"Mode": "Internal"}})
+        self.rigs = getattr(self, "rigs", []) + [rig]
+        names = [rig.tone("track-%d.wav" % i, 440 + 110 * i, 1) for i in range(3)]
+        rig.write("default.m3u", "\r\n".join(q.winpath(n) for n in names) + "\r\n")
+        rig.start(env={"WINEPREFIX": PREFIX})
+        rc, out = PREFIX_RUN.probe("window", "Quorbel_Interface", 30000)
+        self.assertEqual(rc, 0, out)
+        time.sleep(1.5)  # the rows and their first paint
+        return rig
+
+    def close(self, rig):
+        PREFIX_RUN.probe("close", "Quorbel")
+        self.assertEqual(q.signed_exit(rig.procs[0].wait(timeout=60)), 0)
+
+    def ink_height(self, rect):
+        """How many rows of the rectangle hold a colour other than its commonest one."""
+        x, y, w, h = rect
+        raw = grab(x, y, w, h)
+        pixels = [raw[i:i + 3] for i in range(0, len(raw), 3)]
+        background = max(set(pixels), key=pixels.count)
+        rows = [r for r in range(h) if any(pixels[r * w + c] != background for c in range(w))]
+        return (rows[-1] - rows[0] + 1) if rows else 0
+
+    def test_the_list_at_192_dpi(self):
+        rh1, borders1 = self.metrics(96)
+        rh2, borders2 = self.metrics(192)
+        # The font's height in pixels doubles; the text's extent with it, give or take the
+        # rasteriser's rounding of one pixel.
+        self.assertLessEqual(abs(rh2 - 2 * rh1), 1, (rh1, rh2))
+        self.assertEqual(borders2, [2 * b for b in borders1])
+
+        def first_row(rh, borders, n):
+            # The Title column's text of the first row, right of the Stack column.
+            return (self.LIST_AT[0] + borders[0] + 24 * n, self.LIST_AT[1] + borders[1] + rh, 150 * n, rh)
+
+        rig = self.start("list-96", 96)
+        ink1 = self.ink_height(first_row(rh1, borders1, 1))
+        self.close(rig)
+        self.assertGreater(ink1, 4)
+        rig = self.start("list-192", 192)
+        ink2 = self.ink_height(first_row(rh2, borders2, 2))
+        # The Title column (200 at 96 DPI, 400 here) widened by 40 pixels at its divider.
+        hx = self.LIST_AT[0] + borders2[0] + 2 * (20 + 200)
+        hy = self.LIST_AT[1] + borders2[1] + rh2 // 2
+        time.sleep(0.6)
+        xdo("mousemove", hx, hy)
+        xdo("mousedown", 1)
+        for dx in (10, 20, 30, 40):
+            xdo("mousemove", hx + dx, hy)
+        xdo("mouseup", 1)
+        time.sleep(0.3)
+        self.close(rig)
+        self.assertLessEqual(abs(ink2 - 2 * ink1), 2, (ink1, ink2))
+        ini = rig.ini()
+        self.assertEqual(ini["WindowPos"].get("PlaylistCol1"), "220", "kept at 96 DPI")
+        self.assertEqual(ini["WindowPos"].get("PlaylistCol2"), "200")
+        # Back on a 96-DPI screen the widths are the same numbers, and are kept so.
+        columns = {k: ini["WindowPos"][k] for k in ini["WindowPos"] if k.startswith("PlaylistCol")}
+        rig = self.start("list-96-again", 96, columns)
+        self.close(rig)
+        self.assertEqual({k: rig.ini()["WindowPos"][k] for k in columns}, columns)
 
 
 if __name__ == "__main__":

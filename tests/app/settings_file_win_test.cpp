@@ -92,6 +92,7 @@ std::vector<KeyRow> everyKey() {
     add("Misc", "QuickFindSearchTerm", "T", "M", [](const Settings& s) { return std::string(quickFindFieldText(s.QuickFindSearchTerm)); });
     add("Skin", "LastSkin", "0", "2", [](const Settings& s) { return num(s.LastSkin); });
     add("Skin", "UseDefault", "1", "0", [](const Settings& s) { return num(s.UseDefault); });
+    add("Skin", "SkinScale", "0", "2", [](const Settings& s) { return num(s.SkinScale); });
     add("Skin", "Useplaylistskin", "0", "1", [](const Settings& s) { return num(s.Useplaylistskin); });
     add("Skin", "PlaylistSkin", "", "C:\\Skins\\list.zip", [](const Settings& s) { return std::string(s.PlaylistSkin); });
     for (int n = 1; n <= 3; ++n) {  // the sample RememberSkins
@@ -219,7 +220,7 @@ TEST_F(SettingsFileTest, SavedFileHoldsEveryKeyInItsOrder) {
         "WindowX=100", "WindowY=100", "PlaylistX=100", "PlaylistY=100", "PlaylistW=300", "PlaylistH=400",
         "[LastDirectory]", "Directory=",
         "[Skin]", "PlaylistSkin=", "SkinFile1=C:\\Skins\\a.ini", "SkinFile2=C:\\Skins\\b.ini", "LastSkin=2",
-        "UsePlaylistSkin=1", "UseDefault=1",
+        "UsePlaylistSkin=1", "UseDefault=1", "SkinScale=0",
         "[Misc]", "Repeat=0", "Shuffle=0", "Ontop=0", "Autoexit=0", "Rememberpls=1", "Remaining=0", "ReadID3tag=1",
         "SuportID3v2=1", "PreferNativeOGGtags=1", "BackgroundReadID3=1", "WorkOutTrackLengths=1",
         "AllowMultipleInstances=0", "ReadSelID3tag=1", "DelayTime=0", "Outputmode=1", "Easymove=1", "RememberSkins=4",
@@ -287,6 +288,8 @@ TEST_F(SettingsFileTest, SpecialRulesOnLoadAndSave) {
          [](Settings& s) { EXPECT_EQ(s.PlaylistRight, 2147483647); }, "WindowPos", "PlaylistW", "2147483637"},
         {"LastSkin is 16 bits", "[Skin]\nLastSkin=65537\n",
          [](Settings& s) { EXPECT_EQ(s.LastSkin, 1); }, "Skin", "LastSkin", "1"},
+        {"a skin scale the menu does not offer follows the monitor", "[Skin]\nSkinScale=4\n",
+         [](Settings& s) { EXPECT_EQ(s.SkinScale, 0); }, "Skin", "SkinScale", "0"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
