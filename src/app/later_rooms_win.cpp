@@ -75,6 +75,7 @@ void createPlaylistWindowAtStartUp(HWND) {
 }
 
 void destroyPlaylistWindowAtShutdown() { destroyPlaylistWindow(); }
+void rescalePlaylistWindowForScale() { rescalePlaylistWindow(); }
 void showPlaylistWindowByOption(int show) { showPlaylistWindow(show); }
 
 }  // namespace quorbel

@@ -33,6 +33,8 @@ void destroyTrayIconAtExit();
 void createPlaylistWindowAtStartUp(HWND player);
 // The destroy handler's second step.
 void destroyPlaylistWindowAtShutdown();
+// The Scale menu changed the skin's factor: the playlist window's skin follows.
+void rescalePlaylistWindowForScale();
 // The "showplaylist" option while the window exists.
 void showPlaylistWindowByOption(int show);
 

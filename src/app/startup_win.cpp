@@ -284,6 +284,7 @@ const PlayerAppLink kAppLink = {
     .trayTick = trayIconTick,
     .openUrlDialog = showOpenUrlDialog,
     .optionsDialog = appOptionsDialog,
+    .skinScaleChanged = rescalePlaylistWindowForScale,
 };
 
 // The options dialog is modeless: it joins the list the main loop offers messages to.

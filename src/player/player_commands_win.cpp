@@ -53,6 +53,7 @@ constexpr PlayerAppLink kNoApp{
     .trayTick = noStep,
     .openUrlDialog = noDialog,
     .optionsDialog = noDialog,
+    .skinScaleChanged = noStep,
 };
 PlayerAppLink gApp = kNoApp;
 
@@ -328,6 +329,7 @@ int handlePlayerCommand(int command, HWND window) {
         refreshScaleCheck();
         RECT at{};
         if (window && GetWindowRect(window, &at)) rescalePlayer(window, playerWindow().dpi, at.left, at.top);
+        gApp.skinScaleChanged();
         break;
     }
     default: return kCommandNotHandled;

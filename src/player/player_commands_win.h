@@ -75,6 +75,8 @@ struct PlayerAppLink {
     // Dialogs of other rooms.
     void (*openUrlDialog)(HWND player);
     void (*optionsDialog)(HWND player);
+    // The Scale menu changed the skin's factor: the playlist window follows.
+    void (*skinScaleChanged)();
 };
 const PlayerAppLink& playerAppLink();
 void setPlayerAppLink(const PlayerAppLink* link);  // null restores the stand-in

@@ -455,6 +455,18 @@ void onPositionChanged(InterfaceWindow* w, const WINDOWPOS* pos) {
     if (w->onMoved) w->onMoved(w, RECT{w->x, w->y, w->x + w->width, w->y + w->height}, sized ? 1 : 0);
 }
 
+}  // namespace
+
+void refreshInterfaceWindow(InterfaceWindow* w) {
+    if (!w || !w->hwnd) return;
+    layoutParts(w);
+    updateRegion(w);
+    if (w->onMoved) w->onMoved(w, RECT{w->x, w->y, w->x + w->width, w->y + w->height}, 1);
+    InvalidateRect(w->hwnd, nullptr, FALSE);
+}
+
+namespace {
+
 LRESULT onHitTest(InterfaceWindow* w, LPARAM lParam) {
     POINT pt{GET_X_LPARAM(lParam) - w->x, GET_Y_LPARAM(lParam) - w->y};
     if (partAt(w, pt)) return HTCLIENT;

@@ -154,6 +154,9 @@ InterfacePart* addIndicator(InterfaceWindow* window, const char* name, std::uint
 void removeAllParts(InterfaceWindow* window);
 // Lays the parts out for the window's size (on creation and every size change).
 void layoutParts(InterfaceWindow* window);
+// The parts, shape and owner's layout again at the same size (the skin was rebuilt), and
+// a repaint.
+void refreshInterfaceWindow(InterfaceWindow* window);
 
 // The text of every indicator of that name (ignoring case); none clears it.
 void setIndicatorText(const char* name, const char* text);

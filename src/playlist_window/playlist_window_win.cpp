@@ -198,15 +198,10 @@ void addSkinParts(InterfaceWindow* w) {
     w->minHeight = static_cast<unsigned>(std::max(0, skin->minHeight));
 }
 
-// Another monitor: the skin built again for its DPI and factor, the parts from it, the
-// list's font, rows and columns (kept at 96 DPI) at the new DPI, then the rectangle the
-// system suggests. The parts go before the skin they point into.
-void windowDpiChanged(InterfaceWindow* w, int dpi, const RECT& to) {
-    if (dpi <= 0 || dpi == playlistSkinDpi()) {
-        SetWindowPos(w->hwnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        return;
-    }
+// The skin built again for a DPI and the factor in use, the parts from it, the list's
+// font, rows and columns (kept at 96 DPI) at that DPI. The parts go before the skin they
+// point into.
+void rebuildSkin(InterfaceWindow* w, int dpi) {
     ListView* lv = gState.rows.view;
     if (lv) copyColumnState(lv, settings());
     removeAllParts(w);
@@ -217,10 +212,15 @@ void windowDpiChanged(InterfaceWindow* w, int dpi, const RECT& to) {
         refreshListViewForDpi(lv, dpi);
         applyColumnWidths(lv, settings());
     }
+}
+
+// Another monitor: the skin for its DPI, then the rectangle the system suggests.
+void windowDpiChanged(InterfaceWindow* w, int dpi, const RECT& to) {
+    const bool changed = dpi > 0 && dpi != playlistSkinDpi();
+    if (changed) rebuildSkin(w, dpi);
     SetWindowPos(w->hwnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    layoutParts(w);
-    InvalidateRect(w->hwnd, nullptr, FALSE);
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (changed) refreshInterfaceWindow(w);
 }
 
 void windowDestroyed(InterfaceWindow*) {
@@ -284,6 +284,13 @@ HWND createPlaylistWindow(Playlist* playlist) {
     }
     checkEditorItem(settings().ShowPlaylist);
     return hwnd;
+}
+
+void rescalePlaylistWindow() {
+    InterfaceWindow* w = gState.window;
+    if (!w || !w->hwnd) return;
+    rebuildSkin(w, playlistSkinDpi());
+    refreshInterfaceWindow(w);
 }
 
 void destroyPlaylistWindow() {

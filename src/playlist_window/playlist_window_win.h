@@ -25,6 +25,8 @@ inline constexpr UINT PLMSG_END_EDIT = 0x8002;
 // ShowPlaylist is on. Installs the process-wide track view; the caller puts the row slots
 // (fillPlaylistWindowViewSlots) into the playlist's view table. None when it fails.
 HWND createPlaylistWindow(Playlist* playlist);
+// The skin's factor changed (the Scale menu): the skin again at the same DPI.
+void rescalePlaylistWindow();
 // Shutdown: destroys the window; from then on playlistView() is none.
 void destroyPlaylistWindow();
 

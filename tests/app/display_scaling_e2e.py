@@ -490,8 +490,13 @@ class PlaylistScalingTest(q.unittest.TestCase):
         # Back on a 96-DPI screen the widths are the same numbers, and are kept so.
         columns = {k: ini["WindowPos"][k] for k in ini["WindowPos"] if k.startswith("PlaylistCol")}
         rig = self.start("list-96-again", 96, columns)
+        # Moved to a 192-DPI monitor while it runs: the same rows as when it began there.
+        PREFIX_RUN.probe("post", "Quorbel_Interface", WM_DPICHANGED, 192 | (192 << 16), 0)
+        time.sleep(1.5)
+        moved = self.ink_height(first_row(rh2, borders2, 2))
         self.close(rig)
         self.assertEqual({k: rig.ini()["WindowPos"][k] for k in columns}, columns)
+        self.assertEqual(moved, ink2)
 
 
 if __name__ == "__main__":
