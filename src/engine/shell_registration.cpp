@@ -46,7 +46,7 @@ constexpr KeyRow kPlaylistTypeKeys[] = {
     {"Folder\\Shell\\Quorbel Queue\\command", "\"%P\" \"%1\" -add"},
 };
 
-constexpr const char* kPlaylistExtensions[] = {"m3u", "pls"};
+constexpr const char* kPlaylistExtensions[] = {"m3u", "m3u8", "pls"};
 
 // The verb older versions wrote: the command key first, then the verb itself.
 constexpr const char* kOldVerbKeys[] = {

@@ -162,10 +162,14 @@ void openEditor(int row, int column, const TrackRecord* clicked) {
     else
         style |= ES_AUTOHSCROLL | (editDigitsOnly(column) ? ES_NUMBER : 0);
     gEditor.setup = 1;
-    HWND editor = CreateWindowExA(
-        0, genre ? "COMBOBOX" : "EDIT", "", style, cell.left, cell.top, cell.right - cell.left, height,
-        h->window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(genre ? kTagGenreListId : kTagEditBoxId)),
-        GetModuleHandleA(nullptr), nullptr);
+    const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(genre ? kTagGenreListId : kTagEditBoxId));
+    // The edit box is a Unicode window: its limit then counts characters, where an ANSI
+    // one counts bytes (ten Japanese characters for an ID3v1 field). Its text still comes
+    // and goes through the ANSI calls, in the process code page.
+    HWND editor = genre ? CreateWindowExA(0, "COMBOBOX", "", style, cell.left, cell.top, cell.right - cell.left,
+                                          height, h->window, id, GetModuleHandleA(nullptr), nullptr)
+                        : CreateWindowExW(0, L"EDIT", L"", style, cell.left, cell.top, cell.right - cell.left,
+                                          height, h->window, id, GetModuleHandleW(nullptr), nullptr);
     if (!editor) {
         gEditor.setup = 0;
         return;

@@ -488,7 +488,7 @@ class DialogsTest(q.unittest.TestCase):
         shutil.copy(os.path.join(q.BUILD, "plugin_bridge", "play", "in_tone.dll"), rig.dir)
         make_mp3(rig.path("shell.mp3"), 440, 2)
         classes = "HKCR\\"
-        touched = [".mp1", ".mp2", ".mp3", ".ogg", ".oga", ".wav", ".m3u", ".pls", ".tone", ".tn2", ".tn3",
+        touched = [".mp1", ".mp2", ".mp3", ".ogg", ".oga", ".wav", ".m3u", ".m3u8", ".pls", ".tone", ".tn2", ".tn3",
                    "Quorbel.Audio", "Quorbel.Playlist", "Folder\\Shell\\Quorbel Play", "Folder\\Shell\\Quorbel Queue",
                    "Folder\\Shell\\Other Verb"]
         saved = save_keys(rig, [classes + k for k in touched])
@@ -525,7 +525,7 @@ class DialogsTest(q.unittest.TestCase):
                     ("Quorbel.Playlist\\Shell\\Quorbel Play\\command", open_cmd),
                     ("Folder\\Shell\\Quorbel Play\\command", open_cmd),
                     ("Folder\\Shell\\Quorbel Queue\\command", queue_cmd),
-                    (".m3u", "Quorbel.Playlist"), (".pls", "Quorbel.Playlist"),
+                    (".m3u", "Quorbel.Playlist"), (".m3u8", "Quorbel.Playlist"), (".pls", "Quorbel.Playlist"),
                 ] + [(ext, "Quorbel.Audio") for ext in (".mp1", ".mp2", ".mp3", ".ogg", ".oga", ".wav", ".tone")]
                 for key, value in table:
                     with self.subTest(round=round_, key=key):

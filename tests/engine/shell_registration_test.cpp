@@ -93,6 +93,7 @@ TEST(ShellRegistration, EveryKeyOfTheTableHoldsItsValue) {
         {"Quorbel.Audio\\Shell\\Quorbel Play", "<none>"},
         {"Quorbel.Audio\\Shell\\Quorbel Play\\command", open},
         {".m3u", "Quorbel.Playlist"},
+        {".m3u8", "Quorbel.Playlist"},
         {".pls", "Quorbel.Playlist"},
         {"Quorbel.Playlist", "Quorbel Playlist"},
         {"Quorbel.Playlist\\DefaultIcon", std::string(kExe) + ",2"},

@@ -62,6 +62,13 @@ def tagtool(*args, name="tagtool"):
     return rc, fields
 
 
+def tagtool_utf8(*args):
+    """tagtool under the manifest, as quorbel.exe runs: its texts are UTF-8."""
+    rc, out = q.run(q.exe("tagtool_utf8.exe"), [str(a) for a in args], log_name="tagtool-utf8-%d.log" % os.getpid())
+    out = out.encode("latin-1").decode("utf-8")
+    return rc, dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+
+
 class TagsTest(q.unittest.TestCase):
     def work(self, name):
         """A copy of a fixture alone in a fresh folder."""
@@ -134,6 +141,29 @@ class TagsTest(q.unittest.TestCase):
                          ("\u65e5\u672c\u306e\u6b4c", "M\u00fcller \u20ac", "\u6771\u4eac \U0001F3B5"))
         e = eyed3.load(path).tag
         self.assertEqual((e.title, e.artist), ("\u65e5\u672c\u306e\u6b4c", "M\u00fcller \u20ac"))
+        self.assert_alone(path)
+
+    def test_any_script_under_the_manifest(self):
+        # A file named in two scripts: its Japanese title read whole, Cyrillic and Latin-1
+        # texts written as UTF-8 and ISO-8859-1 frames, and ID3v1 one byte a character.
+        src = self.work("mutagen-japanese.mp3")
+        path = os.path.join(os.path.dirname(src), "\u65e5\u672c\u306e\u6b4c \u0395\u03bb.mp3")
+        os.rename(src, path)
+        _, out = tagtool_utf8("read", q.winpath(path))
+        self.assertEqual((out["title"], out["album"]), ("\u65e5\u672c\u306e\u6b4c", "\u6771\u4eac \U0001F3B5"), out)
+        rc, out = tagtool_utf8("write", q.winpath(path), "artist=\u0424\u0438\u043b\u044c\u043c", "album=Bj\u00f6rk")
+        self.assertEqual((rc, out.get("written")), (0, "1"), out)
+        t = ID3(path)
+        self.assertEqual((str(t["TIT2"]), str(t["TPE1"]), str(t["TALB"])),
+                         ("\u65e5\u672c\u306e\u6b4c", "\u0424\u0438\u043b\u044c\u043c", "Bj\u00f6rk"))
+        self.assertEqual((t["TPE1"].encoding, t["TALB"].encoding), (3, 0))
+        with open(path, "rb") as f:
+            f.seek(-128, 2)
+            v1 = f.read()
+        self.assertEqual((v1[3:7], v1[33:39], v1[63:69]), (b"????", b"?????\0", b"Bj\xf6rk\0"))
+        _, out = tagtool_utf8("read", q.winpath(path))
+        self.assertEqual((out["title"], out["artist"], out["album"]),
+                         ("\u65e5\u672c\u306e\u6b4c", "\u0424\u0438\u043b\u044c\u043c", "Bj\u00f6rk"), out)
         self.assert_alone(path)
 
     def test_growing_and_shrinking_keep_the_audio(self):
