@@ -47,6 +47,27 @@ class UnicodeNamesTest(q.unittest.TestCase):
         for name, _ in NAMES:
             self.assertTrue(any(name in l for l in opened), (name, opened))
 
+    def test_a_folder_scan_and_a_second_starts_hand_off(self):
+        rig = self.rig("unicode-hand-off")
+        folder = "\u30d5\u30a9\u30eb\u30c0 \u0391\u03b2"  # フォルダ Αβ
+        os.makedirs(rig.path(folder))
+        for name, freq in NAMES:
+            rig.tone(os.path.join(folder, name), freq, seconds=1)
+        rig.tone("\u0416\u0443\u043a.wav", 990, seconds=3)  # Жук
+        rig.start(rig.winpath(folder))
+        self.assertTrue(rig.wait_window())
+        time.sleep(4)
+        # The scan found every name; the list is in default.m3u at the end.
+        with rig.record("hand-off") as rec:
+            self.assertEqual(rig.run(rig.winpath("\u0416\u0443\u043a.wav")), 0)
+            time.sleep(3)
+        self.assertGreater(seconds_of(frequencies(rec.path), 990), 1.0)
+        self.assertEqual(rig.close(), 0)
+        self.assertEqual(self.utf8_lines(rig, "default.m3u"), ["\u0416\u0443\u043a.wav"])
+        opened = [l for l in self.utf8_lines(rig, "trace.txt") if l.startswith("cmd ENGCMD_OPEN ")]
+        for name, _ in NAMES:
+            self.assertTrue(any(name in l for l in opened), (name, opened))
+
     def test_an_earlier_versions_windows_1252_files_come_back_whole(self):
         rig = self.rig("unicode-legacy", ini=False)
         name, folder = "Caf\u00e9 \u20ac.wav", "R\u00e9pertoire \u00c9t\u00e9"

@@ -174,6 +174,31 @@ TEST_F(Id3v2Encodings, EveryEncodingInBothVersions) {
     }
 }
 
+// The record in UTF-8, as under the manifest: every encoding comes in whole, ISO-8859-1
+// converted from Latin-1 ("Björk" never left as the invalid byte F6), nothing kept.
+TEST(Id3v2Utf8, EveryEncodingReadWhole) {
+    setRecordCodePage(&kUtf8CodePage);
+    const struct {
+        uint8_t encoding;
+        std::string body;
+        const char* title;
+    } rows[] = {
+        {0, "Bj\xf6rk \x80", "Bj\xc3\xb6rk \xc2\x80"},
+        {1, std::string("\xff\xfe\xe5\x65\x2c\x67\x3c\xd8\xb5\xdf", 10), "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x8e\xb5"},
+        {2, std::string("\x04\x24\x04\x38", 4), "\xd0\xa4\xd0\xb8"},
+        {3, "\xce\x95\xce\xbb e\xcc\x81", "\xce\x95\xce\xbb e\xcc\x81"},
+    };
+    for (int v : {3, 4}) {
+        for (const auto& row : rows) {
+            Read got = readBytes(tag(v, frame(v, "TIT2", Bytes{row.encoding} + bytesOf(row.body)), 10));
+            ASSERT_EQ(got.result, 1);
+            EXPECT_EQ(text(got.record->title), row.title) << int(row.encoding) << " v2." << v;
+            EXPECT_EQ(keptText(got.record.get(), kTextTitle), nullptr);
+        }
+    }
+    setRecordCodePage(nullptr);
+}
+
 TEST(Id3v2, NumericGenres) {
     struct Row {
         const char* tcon;

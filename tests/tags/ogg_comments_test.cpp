@@ -279,6 +279,27 @@ TEST_F(OggText, WritesUtf8AndKeepsWhatTheRecordCannotHold) {
     EXPECT_STREQ(back->artist, "Caf\xe9 \x80");
 }
 
+// Under the manifest the record is UTF-8: comments are taken as they are, one that is not
+// UTF-8 is read in the legacy code page (Windows-1252 here) and written back in UTF-8.
+TEST(OggTextUtf8, CommentsAsTheyAreAndLegacyBytesConverted) {
+    setRecordCodePage(&kUtf8CodePage);
+    Bytes plain = fixtureBytes("ogg", "plain.ogg");
+    const std::string japanese = "TITLE=\xe6\x97\xa5\xe6\x9c\xac e\xcc\x81";
+    Bytes file = relaySecondPage(plain, commentPacket("v", {japanese, "ARTIST=M\xfcller \x80", "ALBUM=Old"}));
+    OggScene s(file);
+    readTrackTags(s.record.get(), s.fs);
+    EXPECT_STREQ(s.record->title, "\xe6\x97\xa5\xe6\x9c\xac e\xcc\x81");
+    EXPECT_STREQ(s.record->artist, "M\xc3\xbcller \xe2\x82\xac");
+    EXPECT_EQ(keptText(s.record.get(), kTextTitle), nullptr);
+    setAlbum(s.record.get(), "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1");
+    ASSERT_EQ(s.write(), 1);
+    EXPECT_EQ(secondPageComments(s.file()).comments,
+              (std::vector<std::string>{japanese, "ARTIST=M\xc3\xbcller \xe2\x82\xac",
+                                        "ALBUM=\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1", "TRACKNUMBER=",
+                                        "GENRE="}));
+    setRecordCodePage(nullptr);
+}
+
 // A title kept from an ID3 tag in front of the Ogg data, which the write removes, goes
 // into the comments as the file had it.
 TEST_F(OggText, AKeptTextFromAnId3TagMovesIntoTheComments) {

@@ -265,6 +265,42 @@ TEST_F(TagWriteText, TextsBeyondLatin1AreWrittenAsUtf8) {
     EXPECT_STREQ(back->album, "Caf\xe9");
 }
 
+// The same under the manifest, the record in UTF-8: ISO-8859-1 frames when every character
+// fits, else UTF-8; ID3v1 one Latin-1 byte a character; nothing kept, nothing lost.
+TEST(TagWriteUtf8, EachFrameInTheNarrowestEncodingThatHoldsIt) {
+    setRecordCodePage(&kUtf8CodePage);
+    Scene s({});
+    struct Row {
+        void (*set)(TrackRecord*, const char*);
+        const char* text;
+        uint8_t encoding;
+        std::string body, v1;  // v1: the ID3v1 field's bytes up to its first zero
+    } rows[] = {
+        {setTitle, "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c", 3, "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c",
+         "????"},
+        {setArtist, "Bj\xc3\xb6rk", 0, "Bj\xf6rk", "Bj\xf6rk"},
+        {setAlbum, "\xd0\xa4\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc \xf0\x9f\x8e\xb5", 3,
+         "\xd0\xa4\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc \xf0\x9f\x8e\xb5", "????? ?"},
+    };
+    for (const Row& row : rows) row.set(s.record.get(), row.text);
+    ASSERT_EQ(s.write(), 1);
+    Frames frames = framesOf(s.file());
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(frames[i].second, Bytes{rows[i].encoding} + bytesOf(rows[i].body)) << i;
+    const Bytes& file = s.file();
+    ASSERT_GE(file.size(), 128u);
+    const char* v1 = reinterpret_cast<const char*>(file.data() + file.size() - 128);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(std::string(v1 + 3 + 30 * i, strnlen(v1 + 3 + 30 * i, 30)), rows[i].v1) << i;
+    auto back = newTrack();
+    MemoryTagFile f(file);
+    ASSERT_EQ(readId3v2(f, back.get()), 1);
+    EXPECT_STREQ(back->title, rows[0].text);
+    EXPECT_STREQ(back->artist, rows[1].text);
+    EXPECT_STREQ(back->album, rows[2].text);
+    for (int field = 0; field < kTextFieldCount; ++field) EXPECT_EQ(keptText(back.get(), field), nullptr);
+    setRecordCodePage(nullptr);
+}
+
 // A kept text whose frame the old tag does not have (it came from elsewhere) is written
 // from the kept UTF-8 itself.
 TEST_F(TagWriteText, AKeptTextWithoutItsFrameIsWrittenAsUtf8) {
