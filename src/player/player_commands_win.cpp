@@ -100,6 +100,7 @@ bool inTimeArea(int x, int y) {
 }
 
 void drawPressed(int button) {
+    playerWindow().pressedButton = button;
     const SkinElement& e = element(button);
     drawImage(playerSkin().downBitmap.get(), e.x, e.y, e.width, e.height, e.x, e.y);
 }
@@ -468,6 +469,7 @@ LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT onLeftButtonUp(HWND window, UINT, WPARAM, LPARAM lParam) {
     const POINT p = toSkinPoint(lParam);
     const int x = p.x, y = p.y;
+    playerWindow().pressedButton = -1;
     ReleaseCapture();
     playerDisplay().volumeDragging = 0;
     // Every button under the point runs, press or no press.
@@ -509,6 +511,7 @@ LRESULT onCommand(HWND window, UINT, WPARAM wParam, LPARAM) {
 }
 
 LRESULT onReleaseCapture(HWND window, UINT, WPARAM, LPARAM) {
+    playerWindow().pressedButton = -1;
     if (GetCapture() == window) ReleaseCapture();
     return 0;
 }

@@ -198,6 +198,10 @@ LRESULT onPaint(HWND window, UINT, WPARAM, LPARAM) {
         HPALETTE old = pw.palette ? SelectPalette(dc, pw.palette.get(), FALSE) : nullptr;
         if (old) RealizePalette(dc);
         paintPlayer(ps.rcPaint);
+        if (pw.pressedButton >= 0 && pw.pressedButton < kSkinButtonCount) {
+            const SkinElement& e = playerSkin().elements[pw.pressedButton];
+            drawImage(playerSkin().downBitmap.get(), e.x, e.y, e.width, e.height, e.x, e.y);
+        }
         if (old) SelectPalette(dc, old, FALSE);
     }
     // Always: an update region left valid would bring the paint message back for ever.

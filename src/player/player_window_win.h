@@ -53,6 +53,9 @@ struct PlayerWindow {
     // hit tests and sliders work in skin pixels, so the engine sees what it sees at 1.
     int dpi = 96;
     int scale = 1;
+    // The button held down (-1: none): any repaint meanwhile, a rescale's too, shows it
+    // pressed again.
+    int pressedButton = -1;
     // Cells the bit-rate and frequency displays drew last, so fewer are erased at once.
     int bitrateCells = 0;
     int frequencyCells = 0;

@@ -16,7 +16,7 @@ import sys
 import time
 
 import quorbel_e2e as q
-from player_controls_e2e import EL, xdo
+from player_controls_e2e import EL, bitmap_rgb, xdo
 from player_rig import Rig, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -327,11 +327,27 @@ class DisplayScalingTest(q.unittest.TestCase):
     def test_a_dpi_change_and_the_scale_menu_rescale_in_place(self):
         base_rig, base_rect = self.start("rescale-base", 96)
         base = Shot(base_rect)
-        # What the system sends when the window moves to a 192-DPI monitor; no suggested
-        # rectangle (it cannot cross processes), so the window keeps its top-left.
+        # The Repeat switch held down while the window moves to a 192-DPI monitor. The
+        # message is what the system sends then, without its suggested rectangle (a
+        # pointer cannot cross processes), so the window keeps its top-left.
+        rx, ry, rw, rh = EL["RepeatSwitch"][:4]
+        time.sleep(0.6)
+        xdo("mousemove", base_rect[0] + rx + rw // 2, base_rect[1] + ry + rh // 2)
+        xdo("mousedown", 1)
+        time.sleep(0.5)
         PREFIX_RUN.probe("post", "Quorbel", WM_DPICHANGED, 192 | (192 << 16), 0)
         self.assertTrue(wait_for(lambda: window_rect() == (base_rect[0], base_rect[1], base_rect[0] + 2 * base.w,
                                                            base_rect[1] + 2 * base.h), timeout=20), window_rect())
+        time.sleep(1.0)
+        held = Shot(window_rect())
+        down = bitmap_rgb("skin_down", rx, ry, rw, rh)
+        pressed = [(x, y) for y in range(2 * rh) for x in range(2 * rw)
+                   if held.pixel(2 * rx + x, 2 * ry + y) != down[((y // 2) * rw + x // 2) * 3:((y // 2) * rw + x // 2) * 3 + 3]]
+        self.assertEqual(pressed[:5], [], "the held switch is drawn pressed at 2x")
+        # Let go away from every button: nothing runs, and the face is the 100 % one at 2x.
+        xdo("mousemove", base_rect[0] + 2 * 40, base_rect[1] + 2 * 130)  # the speaker grille
+        time.sleep(0.2)
+        xdo("mouseup", 1)
         time.sleep(1.0)
         self.assertEqual(differences(base, Shot(window_rect()), 2), [])
         PREFIX_RUN.probe("post", "Quorbel", WM_DPICHANGED, 96 | (96 << 16), 0)
@@ -344,6 +360,7 @@ class DisplayScalingTest(q.unittest.TestCase):
         self.assertEqual(differences(base, Shot(window_rect()), 2), [])
         self.close(base_rig)
         self.assertEqual(base_rig.ini()["Skin"].get("SkinScale"), "2")
+        self.assertEqual(base_rig.ini()["Misc"].get("Repeat"), "0")
         # Started again with it, the player opens at 2x on a 96-DPI screen.
         rig, rect = self.start("rescale-kept", 96, ini={"Skin": {"SkinScale": "2"}})
         self.assertEqual(rect, (base_rect[0], base_rect[1], base_rect[0] + 2 * base.w, base_rect[1] + 2 * base.h))
