@@ -446,7 +446,8 @@ class PlaylistScalingTest(q.unittest.TestCase):
         window = {"WindowX": str(WINDOW_AT[0]), "WindowY": str(WINDOW_AT[1]),
                   "PlaylistX": str(self.LIST_AT[0]), "PlaylistY": str(self.LIST_AT[1]),
                   "PlaylistW": str(self.LIST_SIZE[0]), "PlaylistH": str(self.LIST_SIZE[1])}
-        window.update(columns or {})
+        # Widths of its own, so that the program's defaults may change.
+        window.update(columns or {"PlaylistCol0": "20", "PlaylistCol1": "200", "PlaylistCol2": "200"})
         rig = Rig(name, ini={"Misc": {"ShowPlaylist": "1", "Rememberpls": "1", "Scrolltitle": "0"},
                              "WindowPos": window, "Mixer": {"Mode": "Internal"}})
         self.rigs = getattr(self, "rigs", []) + [rig]
