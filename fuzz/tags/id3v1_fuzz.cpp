@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../both_code_pages.h"
 #include "tags/id3v1.h"
 #include "tags/memory_file.h"
 
@@ -13,7 +14,7 @@ static bool sameText(const char* a, const char* b) {
     return (!a && !b) || (a && b && std::strcmp(a, b) == 0);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static void oneInput(const uint8_t* data, size_t size) {
     MemoryTagFile file(data, size);
     TrackRecord* r = createTrack("http://fuzz/a.mp3");
     if (readId3v1(file, r)) {
@@ -31,5 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         destroyTrack(back);
     }
     destroyTrack(r);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    underBothCodePages(oneInput, data, size);
     return 0;
 }

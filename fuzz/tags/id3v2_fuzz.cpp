@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../both_code_pages.h"
 #include "tags/id3v2.h"
 #include "tags/memory_file.h"
 
@@ -15,7 +16,7 @@ static bool sameText(const char* a, const char* b) {
     return (!a && !b) || (a && b && std::strcmp(a, b) == 0);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static void oneInput(const uint8_t* data, size_t size) {
     MemoryTagFile file(data, size);
     TrackRecord* r = createTrack("http://fuzz/a.mp3");
     if (readId3v2(file, r)) {
@@ -38,5 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     destroyTrack(r);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    underBothCodePages(oneInput, data, size);
     return 0;
 }

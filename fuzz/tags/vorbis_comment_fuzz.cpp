@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../both_code_pages.h"
 #include "tags/memory_file.h"
 #include "tags/ogg_comments.h"
 #include "tags/ogg_quick.h"
@@ -55,12 +56,12 @@ std::vector<uint8_t> withGoodChecksums(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static void oneInput(const uint8_t* data, size_t size) {
     checkQuickReader(data, size);
     std::vector<uint8_t> repaired = withGoodChecksums(data, size);
     checkQuickReader(repaired.data(), repaired.size());
     VorbisComments c;
-    if (!parseCommentPacket(data, size, c)) return 0;
+    if (!parseCommentPacket(data, size, c)) return;
     std::vector<uint8_t> packet = buildCommentPacket(c);
     VorbisComments back;
     if (!parseCommentPacket(packet.data(), packet.size(), back) || back.vendor != c.vendor ||
@@ -70,5 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& comment : c.comments) applyVorbisComment(r, comment.data(), comment.size());
     setVorbisComment(c.comments, "TITLE", r->title);
     destroyTrack(r);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    underBothCodePages(oneInput, data, size);
     return 0;
 }

@@ -194,7 +194,6 @@ void copyTextCut(char* out, size_t size, const char* text) {
     out[n] = 0;
 }
 
-#ifndef _WIN32
 std::string pathFoldKey(const char* path) {
     size_t n = std::strlen(path);
     std::string key(path, n);
@@ -204,7 +203,7 @@ std::string pathFoldKey(const char* path) {
     }
     std::u16string wide;
     recordCodePage().toUtf16(path, n, wide);
-    for (char16_t& u : wide) u = static_cast<char16_t>(foldCase(u));
+    foldPathCase(wide);
     key.clear();
     utf16ToUtf8(wide.data(), wide.size(), key);
     return key;
@@ -216,10 +215,18 @@ bool samePathNoCase(const char* a, const char* b) {
     std::u16string wa, wb;
     recordCodePage().toUtf16(a, na, wa);
     recordCodePage().toUtf16(b, nb, wb);
-    if (wa.size() != wb.size()) return false;
-    for (size_t i = 0; i < wa.size(); ++i)
-        if (foldCase(wa[i]) != foldCase(wb[i])) return false;
-    return true;
+    return samePathTextNoCase(wa, wb);
+}
+
+#ifndef _WIN32
+void foldPathCase(std::u16string& text) {
+    for (char16_t& u : text) u = static_cast<char16_t>(foldCase(u));
+}
+
+bool samePathTextNoCase(std::u16string a, std::u16string b) {
+    foldPathCase(a);
+    foldPathCase(b);
+    return a == b;
 }
 #endif
 

@@ -74,6 +74,10 @@ void copyTextCut(char* out, size_t size, const char* text);
 // A key that two record paths share when they are one path ignoring case, non-ASCII
 // letters folded too (lower case through the platform on Win32, foldCase natively).
 std::string pathFoldKey(const char* path);
+// The letters of a UTF-16 text in lower case as the platform folds file names, and two
+// such texts equal ignoring case (the platform's ordinal comparison on Win32).
+void foldPathCase(std::u16string& text);
+bool samePathTextNoCase(std::u16string a, std::u16string b);
 
 // Two record paths equal ignoring case as the file system folds it, non-ASCII letters
 // too (the platform's ordinal ignore-case comparison on Win32, foldCase natively).

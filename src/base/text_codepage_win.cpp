@@ -81,37 +81,20 @@ const CodePage& platformLegacyCodePage() {
     return kLocaleCodePage;
 }
 
-std::string pathFoldKey(const char* path) {
-    size_t n = std::strlen(path);
-    std::string key(path, n);
-    if (isAscii(path, n)) {
-        for (char& c : key) c = lowerAscii(c);
-        return key;
-    }
-    std::u16string wide;
-    recordCodePage().toUtf16(path, n, wide);
-    if (wide.empty()) return key;
-    int count = static_cast<int>(wide.size());
-    std::u16string lower(wide.size(), u'\0');
-    auto* in = reinterpret_cast<LPCWSTR>(wide.data());
+void foldPathCase(std::u16string& text) {
+    if (text.empty()) return;
+    int count = static_cast<int>(text.size());
+    std::u16string lower(text.size(), u'\0');
+    auto* in = reinterpret_cast<LPCWSTR>(text.data());
     auto* out = reinterpret_cast<LPWSTR>(lower.data());
     // The invariant locale maps case as file names do, whatever the user's language.
-    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, count, out, count, nullptr, nullptr, 0) != count)
-        lower = wide;
-    key.clear();
-    utf16ToUtf8(lower.data(), lower.size(), key);
-    return key;
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, count, out, count, nullptr, nullptr, 0) == count)
+        text = lower;
 }
 
-bool samePathNoCase(const char* a, const char* b) {
-    size_t na = std::strlen(a), nb = std::strlen(b);
-    if (isAscii(a, na) && isAscii(b, nb)) return sameNoCase(a, b);
-    std::u16string wa, wb;
-    recordCodePage().toUtf16(a, na, wa);
-    recordCodePage().toUtf16(b, nb, wb);
-    return CompareStringOrdinal(reinterpret_cast<LPCWCH>(wa.data()), static_cast<int>(wa.size()),
-                                reinterpret_cast<LPCWCH>(wb.data()), static_cast<int>(wb.size()),
-                                TRUE) == CSTR_EQUAL;
+bool samePathTextNoCase(std::u16string a, std::u16string b) {
+    return CompareStringOrdinal(reinterpret_cast<LPCWCH>(a.data()), static_cast<int>(a.size()),
+                                reinterpret_cast<LPCWCH>(b.data()), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace quorbel

@@ -82,8 +82,18 @@ std::string fromUtf8(const unsigned char* p, const unsigned char* end) {
 
 std::string fromUtf16(const unsigned char* p, const unsigned char* end, bool bigEndian) {
     std::string out;
+    auto unitAt = [bigEndian](const unsigned char* q) { return bigEndian ? unsigned(q[0] << 8 | q[1]) : unsigned(q[1] << 8 | q[0]); };
     for (; end - p >= 2; p += 2) {
-        unsigned unit = bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
+        unsigned unit = unitAt(p);
+        // A pair is one character beyond the basic plane, which UTF-8 holds.
+        if (recordIsUtf8() && unit >= 0xD800 && unit <= 0xDBFF && end - p >= 4) {
+            unsigned low = unitAt(p + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                put(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                p += 2;
+                continue;
+            }
+        }
         if (unit >= 0xD800 && unit <= 0xDFFF)
             out += '?';
         else
