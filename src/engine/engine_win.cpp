@@ -368,13 +368,16 @@ void runLoop(EngineState& e) {
         OutputModule* out = e.currentOutput;
         if (!e.pumpNow && out->wakeEvent) {
             DWORD r = waitForInputOr(static_cast<HANDLE>(out->wakeEvent), kWakeCeilingMs);
-            // A decoder that had nothing to give (a radio stream between connections) is
-            // asked again, although a device that has played everything wakes nobody.
-            const bool askAgain = r == WAIT_TIMEOUT && out->decoder && !noticeLoss(e);
-            if (r != WAIT_OBJECT_0 && !askAgain) {
+            if (r != WAIT_OBJECT_0) {
+                if (r != WAIT_TIMEOUT || noticeLoss(e)) continue;
                 // A device that went quiet after its last buffer still ends the tail.
-                if (r == WAIT_TIMEOUT && !noticeLoss(e) && !out->decoder) endTailIfDrained(e);
-                continue;
+                if (!out->decoder) {
+                    endTailIfDrained(e);
+                    continue;
+                }
+                // A decoder that had nothing to give (a radio stream between connections)
+                // is asked again, although a device that has played everything wakes nobody.
+                if (e.outputPaused) continue;
             }
         }
         if (noticeLoss(e)) continue;
