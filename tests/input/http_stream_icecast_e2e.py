@@ -233,6 +233,7 @@ class IcecastStreamTest(q.unittest.TestCase):
             time.sleep(2)
             self.stop_source("/live.mp3")
             killed = time.time()
+            killed_at = len(rig.trace_lines())
             time.sleep(5)
             self.start_source("/live.mp3", 660)
             self.wait_live("/live.mp3")
@@ -246,19 +247,43 @@ class IcecastStreamTest(q.unittest.TestCase):
         self.assertGreater(seconds_of(freqs, 660), 5, "the station came back and played on")
         first_660 = next(i for i, f in enumerate(freqs) if f is not None and abs(f - 660) < 40)
         last_440 = max(i for i, f in enumerate(freqs[:first_660]) if f is not None and abs(f - 440) < 30)
-        self.assertGreater(first_660 - last_440, 5, "a gap of silence between the drop and the return")
+        # The gap the listener hears is the time away less what the ring still held then.
+        fills = [int(l.rsplit(" ", 1)[1]) for l in rig.trace_lines()[:killed_at]
+                 if l.startswith("note ENGNOTE_STREAM_BUFFER 1 ")]
+        held = fills[-1] * 262144 / 100 / 16000 if fills else 0
+        print("gap heard %.1f s; the ring held about %.1f s of audio when the source went"
+              % ((first_660 - last_440) * 0.1, held))
+        self.assertGreater(first_660, last_440)
+        self.assertFalse(any(f is not None and abs(f - 440) < 30 for f in freqs[first_660:]),
+                         "after the return only the new source plays")
         # Titles lived in memory only: the remembered list holds the URL, nothing else.
         self.assertEqual(rig.m3u(), [url])
 
-    def test_a_mount_without_an_extension_plays(self):
+    def test_a_mount_without_an_extension_plays_and_stop_ends_its_reconnecting(self):
         rig = self.player("icecast-noext")
         with rig.record("noext") as recording:
             rig.start("http://127.0.0.1:%d/radio" % self.port)
             self.assertTrue(rig.wait_window())
             self.assertTrue(wait_for(lambda: playing(rig), timeout=30))
             time.sleep(4)
-            rig.close()
         self.assertGreater(seconds_of(frequencies(recording.path), 440), 2)
+        # The source goes: the player reconnects (a buffering notice per try) until Stop.
+        notices = lambda: rig.trace_lines().count("note ENGNOTE_STREAM_BUFFER 1 0")
+        before = notices()
+        self.stop_source("/radio")
+        self.assertTrue(wait_for(lambda: notices() > before, timeout=30), rig.trace_lines()[-20:])
+        pressed_at = len(rig.trace_lines())
+        rig.press("v")  # Stop
+        self.assertTrue(wait_for(lambda: "note ENGNOTE_STATE 4 0" in rig.trace_lines()[pressed_at:], timeout=10),
+                        rig.trace_lines()[-20:])
+        stopped_at = len(rig.trace_lines())
+        time.sleep(12)  # longer than the next waits of the round
+        after = rig.trace_lines()[stopped_at:]
+        self.assertNotIn("note ENGNOTE_STATE 1 0", after, "a stopped stream neither ends nor advances")
+        self.assertNotIn("note ENGNOTE_STREAM_BUFFER 1 0", after, "nor tries again")
+        began = time.time()
+        self.assertEqual(rig.exit_now(), 0)
+        print("-exitnow: the player was gone %.2f s after the hand-off started" % (time.time() - began))
 
 
 if __name__ == "__main__":
