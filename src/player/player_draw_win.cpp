@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/gdi_text_win.h"
 #include "base/text_codepage.h"
 #include "engine/mixer_volume.h"
 #include "player/player_window_win.h"
@@ -185,6 +187,36 @@ void drawCells(int which, const char* text, int& cellsBefore) {
     cellsBefore = length;
 }
 
+// The ink of the skin's text font; read at each rebuild that needs it, which is rare.
+COLORREF textFontColour() {
+    HBITMAP font = playerSkin().textFont.get();
+    int width = 0, height = 0;
+    const COLORREF white = RGB(255, 255, 255);
+    if (!bitmapSize(font, width, height) || width <= 0 || height <= 0) return white;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    if (GetDIBits(playerWindow().dc, font, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS) != height) return white;
+    const std::uint32_t rgb = textFontInk(pixels.data(), width, height, element(kSongtitleText).width);
+    return RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+}
+
+// The title in the system font at x = 0, and again at `second` unless that is negative.
+void drawTitleText(HDC dc, HFONT font, const char* title, int top, int second) {
+    Selected selected(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, textFontColour());
+    SetTextAlign(dc, TA_TOP | TA_LEFT | TA_NOUPDATECP);
+    const int bytes = int(std::strlen(title));
+    textOutAnsi(dc, 0, top, title, bytes);
+    if (second >= 0) textOutAnsi(dc, second, top, title, bytes);
+}
+
 bool isLit(int i) {
     switch (i) {
     case kPlaySwitch: return playback().playState == 3;
@@ -321,6 +353,14 @@ const char* currentTitle() {
     return pl->active->title ? pl->active->title : "";
 }
 
+UniqueFont titleSystemFont(int height) {
+    // An em one pixel below the glyph height: the linked fonts of other scripts (Windows
+    // links them to Tahoma) then keep their glyphs whole inside the title area.
+    return UniqueFont(CreateFontA(-(height > 2 ? height - 1 : height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  DEFAULT_PITCH | FF_DONTCARE, "Tahoma"));
+}
+
 void buildTitleStrip() {
     PlayerWindow& pw = playerWindow();
     PlayerDisplay& display = playerDisplay();
@@ -332,36 +372,54 @@ void buildTitleStrip() {
     display.titleScrollWidth = 0;
     const char* title = currentTitle();
     const SkinElement& e = element(kSongtitleText);
-    const TitleStripPlan plan = planTitleStrip(std::int64_t(std::strlen(title)), e.width, e.height, e.param);
-    if (plan.valid) {
+    // Kept between rebuilds: a track change then allocates nothing for a title of its size.
+    static std::vector<std::uint32_t> characters;
+    titleCharacters(title, GetACP() == CP_UTF8, characters);
+    UniqueDc stripDc(CreateCompatibleDC(pw.dc));
+    // A character the skin's font lacks: the whole title in a system font instead.
+    UniqueFont systemFont;
+    int textTop = 0;
+    TitleStripPlan plan{};
+    if (textFontHolds(characters)) {
+        plan = planTitleStrip(std::int64_t(characters.size()), e.width, e.height, e.param);
+    } else if (stripDc && e.height > 0) {
+        systemFont = titleSystemFont(e.height);
+        SIZE extent{};
+        if (systemFont) {
+            Selected selected(stripDc.get(), systemFont.get());
+            textExtentAnsi(stripDc.get(), title, -1, &extent);
+        }
+        textTop = (e.height - extent.cy) / 2;
+        plan = planTextTitleStrip(std::int64_t(characters.size()), extent.cx, e.width, e.height, e.param);
+    }
+    if (plan.valid && stripDc) {
         const TitleStripLayout& l = plan.layout;
         display.titleScrollWidth = l.scrollWidth;
         pw.titleStrip = UniqueBitmap(CreateCompatibleBitmap(pw.dc, l.width, l.height));
     }
     if (pw.titleStrip) {
         const TitleStripLayout& l = plan.layout;
-        UniqueDc stripDc(CreateCompatibleDC(pw.dc));
-        if (stripDc) {
-            Selected strip(stripDc.get(), pw.titleStrip.get());
-            HPALETTE oldPalette = pw.palette ? SelectPalette(stripDc.get(), pw.palette.get(), FALSE) : nullptr;
-            const int vis = e.param < 0 ? 0 : e.param;
-            const int background = (vis + 1) * e.width;
-            // The whole strip gets the face's background first, so no cell of it is ever
-            // left undrawn; then the two background copies and the glyphs.
-            for (int x = 0; x < l.width; x += background) copyClipped(stripDc.get(), up(), x, 0, background, l.height, e.x, e.y);
-            copyClipped(stripDc.get(), up(), 0, 0, background, l.height, e.x, e.y);
-            copyClipped(stripDc.get(), up(), l.length * e.width, 0, background, l.height, e.x, e.y);
-            HBITMAP font = playerSkin().textFont.get();
-            const bool scrolls = l.scrollWidth != 0;
+        Selected strip(stripDc.get(), pw.titleStrip.get());
+        HPALETTE oldPalette = pw.palette ? SelectPalette(stripDc.get(), pw.palette.get(), FALSE) : nullptr;
+        const int vis = e.param < 0 ? 0 : e.param;
+        const int background = (vis + 1) * e.width;
+        // The whole strip gets the face's background first, so no cell of it is ever
+        // left undrawn; then the two background copies and the glyphs.
+        for (int x = 0; x < l.width; x += background) copyClipped(stripDc.get(), up(), x, 0, background, l.height, e.x, e.y);
+        copyClipped(stripDc.get(), up(), 0, 0, background, l.height, e.x, e.y);
+        copyClipped(stripDc.get(), up(), l.textWidth, 0, background, l.height, e.x, e.y);
+        HBITMAP font = playerSkin().textFont.get();
+        const bool scrolls = l.scrollWidth != 0;
+        if (systemFont) {
+            drawTitleText(stripDc.get(), systemFont.get(), title, textTop, scrolls ? l.half : -1);
+        } else {
             for (int k = 0; k < l.length; ++k) {
-                const int g = textGlyph((unsigned char)title[k]) * e.width;
+                const int g = textGlyph((unsigned char)characters[k]) * e.width;
                 copyClipped(stripDc.get(), font, k * e.width, 0, e.width, l.height, g, 0);
                 if (scrolls) copyClipped(stripDc.get(), font, l.half + k * e.width, 0, e.width, l.height, g, 0);
             }
-            if (oldPalette) SelectPalette(stripDc.get(), oldPalette, FALSE);
-        } else {
-            pw.titleStrip.reset();
         }
+        if (oldPalette) SelectPalette(stripDc.get(), oldPalette, FALSE);
     }
     const Playlist* pl = pw.playlist;
     if (pl && pl->active) {

@@ -3,9 +3,13 @@
 #include "player/player_state.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 #include <utility>
+
+#include "base/text.h"
 
 namespace quorbel {
 
@@ -112,6 +116,71 @@ TrackDigits trackDigits(int trackNumber) {
     return TrackDigits{{n / 100, (n / 10) % 10, n % 10}};
 }
 
+void titleCharacters(const char* title, bool utf8, std::vector<std::uint32_t>& out) {
+    out.clear();
+    const char* p = title ? title : "";
+    const std::size_t n = std::strlen(p);
+    for (std::size_t i = 0; i < n;) {
+        char32_t c = 0;
+        const std::size_t length = utf8 ? decodeUtf8(p + i, n - i, c) : 0;
+        if (length) {
+            out.push_back(c);
+            i += length;
+        } else {
+            out.push_back(static_cast<unsigned char>(p[i++]));
+        }
+    }
+}
+
+bool textFontHolds(const std::vector<std::uint32_t>& characters) {
+    return std::all_of(characters.begin(), characters.end(), [](std::uint32_t c) { return c < 256; });
+}
+
+std::uint32_t textFontInk(const std::uint32_t* pixels, int width, int height, int glyphWidth) {
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] & 0xFFFFFFu; };
+    if (!pixels || width <= 0 || height <= 0 || glyphWidth <= 0) return 0xFFFFFF;
+    const std::uint32_t blank = at(0, 0);
+    std::vector<std::pair<std::uint32_t, int>> counts;
+    for (int code = '0'; code <= 'z'; ++code) {
+        if (!std::isalnum(code)) continue;
+        const std::int64_t left = std::int64_t(code - 32) * glyphWidth;
+        for (int x = 0; x < glyphWidth && left + x < width && x < width; ++x)
+            for (int y = 0; y < height; ++y) {
+                const std::uint32_t p = at(int(left + x), y);
+                if (p == at(x, y)) continue;
+                auto it = std::find_if(counts.begin(), counts.end(), [p](const auto& e) { return e.first == p; });
+                if (it == counts.end()) counts.emplace_back(p, 1);
+                else ++it->second;
+            }
+    }
+    if (counts.empty()) {
+        const unsigned light = (blank >> 16 & 0xFF) * 3 + (blank >> 8 & 0xFF) * 6 + (blank & 0xFF);
+        return light > 1280 ? 0x000000 : 0xFFFFFF;
+    }
+    // The first of equal counts wins, so the answer does not depend on the vector's growth.
+    auto best = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > best->second) best = it;
+    return best->first;
+}
+
+TitleStripPlan planTextTitleStrip(std::int64_t length, std::int64_t textWidth, int w, int h, int visible) {
+    if (w <= 0 || h <= 0 || length < 0 || textWidth < 0) return {};
+    const std::int64_t vis = visible < 0 ? 0 : visible;
+    // Two copies and the gap within the bound; the bitmap clips what lies past its end.
+    const std::int64_t widest = kMaxTitleStripPixels / h / 2 - 4 * std::int64_t(w);
+    if (textWidth > widest) textWidth = std::max<std::int64_t>(widest, 0);
+    const std::int64_t period = textWidth + 4 * std::int64_t(w);
+    const bool scrolls = length > vis || textWidth > vis * w;
+    std::int64_t half = period;
+    if (2 * period < vis * w) half = vis * w / 2;
+    const std::int64_t width = std::max(2 * half, (vis + 1) * w);
+    if (width * h > kMaxTitleStripPixels) return {};
+    return TitleStripPlan{
+        1, TitleStripLayout{int(std::min<std::int64_t>(length, INT32_MAX)), scrolls ? int(period) : 0, int(half),
+                            int(width), h, int(textWidth)}};
+}
+
 TitleStripPlan planTitleStrip(std::int64_t length, int w, int h, int visible) {
     if (w <= 0 || h <= 0 || length < 0) return {};
     const std::int64_t vis = visible < 0 ? 0 : visible;
@@ -130,7 +199,7 @@ TitleStripPlan planTitleStrip(std::int64_t length, int w, int h, int visible) {
     auto [scroll, half] = layoutFor(len, width);
     while (len > 0 && width * h > kMaxTitleStripPixels) std::tie(scroll, half) = layoutFor(--len, width);
     if (width * h > kMaxTitleStripPixels) return {};
-    return TitleStripPlan{1, TitleStripLayout{int(len), int(scroll), int(half), int(width), h}};
+    return TitleStripPlan{1, TitleStripLayout{int(len), int(scroll), int(half), int(width), h, int(len) * w}};
 }
 
 int advanceTitleScroll(int offset, int scrollWidth) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/settings.h"
 #include "player/skin.h"
@@ -98,6 +99,14 @@ TrackDigits trackDigits(int trackNumber);
 
 inline constexpr std::int64_t kMaxTitleStripPixels = 4 * 1024 * 1024;
 
+// The title's characters: each UTF-8 sequence one code point when `utf8`, else each byte its
+// own code. A byte that starts no whole sequence stands for itself, as the legacy code
+// page's text it then is.
+void titleCharacters(const char* title, bool utf8, std::vector<std::uint32_t>& out);
+
+// Whether the text font has a glyph for every character (its glyph codes are Latin-1's).
+bool textFontHolds(const std::vector<std::uint32_t>& characters);
+
 // The strip for a title of `length` characters with glyphs w x h and `visible` cells.
 // `length` may come back shorter when the full title would make too large a bitmap; the
 // strip is always at least as wide as drawTitle copies.
@@ -106,6 +115,7 @@ struct TitleStripLayout {
     int scrollWidth;  // titleScrollWidth
     int half;         // where the second copy of the title starts
     int width, height;
+    int textWidth;  // pixels the title covers: length x w in the text font
 };
 // `valid` is 0 when no strip can be made (no glyph size).
 struct TitleStripPlan {
@@ -113,6 +123,17 @@ struct TitleStripPlan {
     TitleStripLayout layout;
 };
 TitleStripPlan planTitleStrip(std::int64_t length, int w, int h, int visible);
+
+// The same for a title drawn in a system font, `textWidth` pixels wide: it scrolls, with a
+// gap of four glyph widths, when it has more than `visible` characters or is wider than
+// their cells; a run too wide for the bound is cut in pixels.
+TitleStripPlan planTextTitleStrip(std::int64_t length, std::int64_t textWidth, int w, int h, int visible);
+
+// The colour a skin's text font draws its letters in (0xRRGGBB): the commonest colour of
+// the digits' and letters' glyphs where they differ from the blank glyph. `pixels` is the
+// strip, top row first; a font without such pixels gives white or black, whichever stands
+// out from its blank.
+std::uint32_t textFontInk(const std::uint32_t* pixels, int width, int height, int glyphWidth);
 
 // The next scroll offset after a tick.
 int advanceTitleScroll(int offset, int scrollWidth);

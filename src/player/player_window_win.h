@@ -120,6 +120,8 @@ void drawSlider(int element, int pixel);
 void placePositionSlider();  // at bufferFill while a stream buffers, else scaledPosition
 int trackSliders(int px, int py);  // 0 when some slider's box held the point
 void buildTitleStrip();
+// The system font of a title the skin's font cannot draw, for glyphs `height` pixels high.
+UniqueFont titleSystemFont(int height);
 void drawTitle();
 void tickTitle();  // timer 51: drawTitle, then the scroll advances
 void drawTime();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/gdi_text_win.h"
 #include "base/text.h"
 #include "base/dpi_win.h"
 #include "player/bmp_reader.h"
@@ -264,7 +265,7 @@ void indicatorDraw(InterfacePart* p, const DrawContext& ctx) {
     SelectGuard font(ctx.hdc, look.font);
     SetTextColor(ctx.hdc, look.textColour);
     int oldMode = SetBkMode(ctx.hdc, TRANSPARENT);
-    DrawTextA(ctx.hdc, text, -1, &r, DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_VCENTER);
+    drawTextAnsi(ctx.hdc, text, -1, &r, DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_VCENTER);
     SetBkMode(ctx.hdc, oldMode);
 }
 void indicatorDestroy(InterfacePart* p) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/gdi_text_win.h"
 #include "base/win_handle.h"
 #include "playlist_window/interface_window_win.h"
 #include "playlist_window/playlist_skin_win.h"
@@ -88,7 +89,7 @@ void* hostBeginMeasure(ListView* lv) {
 int hostTextWidth(void* measure, const char* text) {
     auto* m = static_cast<Measure*>(measure);
     SIZE size{};
-    if (!m || !m->dc || !GetTextExtentPoint32A(m->dc, text, lstrlenA(text), &size)) return 0;
+    if (!m || !m->dc || !textExtentAnsi(m->dc, text, -1, &size)) return 0;
     return size.cx;
 }
 void hostEndMeasure(ListView*, void* measure) {
@@ -143,7 +144,7 @@ void drawText(const DrawContext& ctx, const char* text, RECT r, int align) {
         r.right = std::max(r.left, r.right - kRightTextInset);
     }
     OffsetRect(&r, ctx.dx, ctx.dy);
-    DrawTextA(ctx.hdc, text, -1, &r, flags);
+    drawTextAnsi(ctx.hdc, text, -1, &r, flags);
 }
 
 void tiled(const DrawContext& ctx, const Skin& s, int element, const RECT& r, bool frameOnly, int bordersOf = -1) {

@@ -256,6 +256,87 @@ TEST(PlayerTitle, StripLayout) {
     }
 }
 
+TEST(PlayerTitle, CharactersOfATitle) {
+    using Codes = std::vector<std::uint32_t>;
+    const struct {
+        const char* name;
+        const char* title;
+        bool utf8;
+        Codes characters;
+        bool inTheFont;
+    } rows[] = {
+        {"ASCII", "Abc", true, {'A', 'b', 'c'}, true},
+        {"Latin-1 in UTF-8 is one character each", "Bj\xC3\xB6rk \xC3\xA9", true, {'B', 'j', 0xF6, 'r', 'k', ' ', 0xE9}, true},
+        {"the legacy code page: each byte", "Bj\xC3\xB6rk", false, {'B', 'j', 0xC3, 0xB6, 'r', 'k'}, true},
+        {"a Windows-1252 byte that starts no sequence stands for itself", "caf\xE9 \x80", true, {'c', 'a', 'f', 0xE9, ' ', 0x80}, true},
+        {"Greek", "\xCE\xA3\xCF\x83", true, {0x3A3, 0x3C3}, false},
+        {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC", true, {0x65E5, 0x672C}, false},
+        {"an emoji is one character", "\xF0\x9F\x8E\xB5!", true, {0x1F3B5, '!'}, false},
+        {"a combining accent is a character of its own", "e\xCC\x81", true, {'e', 0x301}, false},
+        {"a cut sequence: its bytes stand for themselves", "\xE6\x97", true, {0xE6, 0x97}, true},
+        {"an overlong form is no character", "\xC0\xAF\xE0\x80\xAF", true, {0xC0, 0xAF, 0xE0, 0x80, 0xAF}, true},
+        {"a surrogate's form is no character", "\xED\xA0\x80", true, {0xED, 0xA0, 0x80}, true},
+        {"past U+10FFFF is no character", "\xF4\x90\x80\x80", true, {0xF4, 0x90, 0x80, 0x80}, true},
+        {"empty", "", true, {}, true},
+    };
+    Codes out{1, 2, 3};
+    for (const auto& r : rows) {
+        titleCharacters(r.title, r.utf8, out);
+        EXPECT_EQ(out, r.characters) << r.name;
+        EXPECT_EQ(textFontHolds(out), r.inTheFont) << r.name;
+    }
+}
+
+TEST(PlayerTitle, SystemFontStripLayout) {
+    const struct {
+        const char* name;
+        std::int64_t length, textWidth;
+        int valid, scroll, half, width, drawnWidth;
+    } rows[] = {
+        {"narrow and short: still", 6, 80, 1, 0, 104, 208, 80},
+        {"as wide as the 23 cells: still", 10, 138, 1, 0, 162, 324, 138},
+        {"wider than the cells: scrolls with a gap of four glyphs", 10, 139, 1, 163, 163, 326, 139},
+        {"more than 23 characters, though narrow: scrolls", 24, 100, 1, 124, 124, 248, 100},
+        {"no text at all", 0, 0, 1, 0, 69, 144, 0},
+        {"too wide for the bound: cut in pixels", 500000, 5000000, 1, 161319, 161319, 322638, 161295},
+    };
+    for (const auto& r : rows) {
+        TitleStripPlan p = planTextTitleStrip(r.length, r.textWidth, 6, 13, 23);
+        EXPECT_EQ(p.valid, r.valid) << r.name;
+        if (!p.valid) continue;
+        EXPECT_EQ(p.layout.scrollWidth, r.scroll) << r.name;
+        EXPECT_EQ(p.layout.half, r.half) << r.name;
+        EXPECT_EQ(p.layout.width, r.width) << r.name;
+        EXPECT_EQ(p.layout.textWidth, r.drawnWidth) << r.name;
+        EXPECT_LE(std::int64_t(p.layout.width) * p.layout.height, kMaxTitleStripPixels) << r.name;
+    }
+    EXPECT_EQ(planTextTitleStrip(3, 20, 0, 13, 23).valid, 0);
+    EXPECT_EQ(planTextTitleStrip(3, 20, 6, 0, 23).valid, 0);
+    // The glyph font's strip covers its characters' cells.
+    EXPECT_EQ(planTitleStrip(24, 6, 13, 23).layout.textWidth, 144);
+}
+
+// A font strip of 224 glyphs 2 x 2: the blank glyph and the letters on background b,
+// letter pixels in ink i (and one stray pixel in s).
+std::vector<std::uint32_t> fontStrip(std::uint32_t b, std::uint32_t i, std::uint32_t s) {
+    std::vector<std::uint32_t> px(224 * 2 * 2, b);
+    for (int code = 'A'; code <= 'Z'; ++code) px[std::size_t(code - 32) * 2] = i;
+    px[std::size_t('0' - 32) * 2 + 448 + 1] = s;
+    return px;
+}
+
+TEST(PlayerTitle, InkOfTheTextFont) {
+    EXPECT_EQ(textFontInk(fontStrip(0x000000, 0x00FF00, 0xFF0000).data(), 448, 2, 2), 0x00FF00u);
+    EXPECT_EQ(textFontInk(fontStrip(0x102030, 0xE0E0E0, 0x000000).data(), 448, 2, 2), 0xE0E0E0u);
+    // No letter stands out from the blank: whatever stands out from the background.
+    EXPECT_EQ(textFontInk(fontStrip(0x000000, 0x000000, 0x000000).data(), 448, 2, 2), 0xFFFFFFu);
+    EXPECT_EQ(textFontInk(fontStrip(0xF0F0F0, 0xF0F0F0, 0xF0F0F0).data(), 448, 2, 2), 0x000000u);
+    // A strip too short for the letters, and none at all.
+    const std::vector<std::uint32_t> narrow(40 * 2, 0x000000);
+    EXPECT_EQ(textFontInk(narrow.data(), 40, 2, 2), 0xFFFFFFu);
+    EXPECT_EQ(textFontInk(nullptr, 0, 0, 6), 0xFFFFFFu);
+}
+
 TEST(PlayerTitle, ScrollWrapsAfterTheScrollWidth) {
     EXPECT_EQ(advanceTitleScroll(0, 0), 0);
     EXPECT_EQ(advanceTitleScroll(7, 0), 0);
