@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/collation.h"
 #include "base/settings.h"
 #include "base/text_codepage.h"
 #include "base/text.h"
@@ -87,12 +88,6 @@ int compareText(const char* a, const char* b) {
         if (x != y) return x < y ? -1 : 1;
         if (!x) return 0;
     }
-}
-
-std::string foldedText(const char* path) {
-    std::string key(path);
-    for (char& c : key) c = lowerAscii(c);
-    return key;
 }
 
 // Each "\.." drops the component before it; at most kLastSongChars characters.
@@ -501,8 +496,9 @@ void moveAfter(Playlist* pl, TrackRecord* target, TrackRecord* moved) {
 void sortPlaylist(Playlist* pl, int column, int descending) {
     if (column < 0 || column >= kTrackColumns) return;
     if (column == 0) descending = 0;
-    // The first key of each record is copied beside it, folded, so that most comparisons
-    // touch neither the record nor its texts; ties go to the column's full comparison.
+    // The first key of each record is copied beside it as its sort key (the user's order,
+    // ignoring case), so that most comparisons touch neither the record nor its texts; ties
+    // go to the column's full comparison.
     struct Item {
         std::string text;
         int64_t number;  // the numeric key, or 1/0 for a present/absent text
@@ -517,7 +513,7 @@ void sortPlaylist(Playlist* pl, int column, int descending) {
         case 10: item.number = r->trackLength; break;
         default:
             if (const char* text = trackSortText(r, column)) {
-                item.text = foldedText(text);
+                item.text = sortKey(text);
                 item.number = 1;
             }
         }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "player/skin_scale.h"
 #include "playlist_window/verbs.h"
 #include "tags/tag_dispatch.h"
@@ -49,8 +51,6 @@ void place(ListView* lv, int row, TrackRecord* record) {
     lv->rows[row].item = record;
     if (!lv->updatesSuspended) invalidateRow(lv, row);
 }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // --- the view table's row slots ------------------------------------------------------------
 
@@ -297,18 +297,50 @@ TrackView playlistTrackView(PlaylistRows* rows) {
 
 // --- quick find ----------------------------------------------------------------------------
 
-int quickFindMatches(const char* field, const char* text) {
-    if (!field || !text || !*text) return 0;
-    const std::size_t n = std::strlen(text);
-    const char first = asciiLower(text[0]);
-    for (const char* p = field; *p; ++p) {
-        if (asciiLower(*p) != first) continue;
-        std::size_t i = 1;
-        while (i < n && p[i] && asciiLower(p[i]) == asciiLower(text[i])) ++i;
-        if (i == n) return 1;
-        if (!p[i]) return 0;  // the rest of the field is shorter than the text
+namespace {
+
+// One character of a UTF-8 text as matching without case sees it, and its length in bytes:
+// a letter folded; a byte that starts no character stands for itself and matches only itself.
+char32_t foldedCharacter(const char* p, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b < 0x80) {
+        length = 1;
+        return b >= 'A' && b <= 'Z' ? char32_t(b - 'A' + 'a') : char32_t(b);
     }
-    return 0;
+    std::size_t n = 1;
+    while (n < 4 && p[n]) ++n;
+    char32_t c = 0;
+    length = decodeUtf8(p, n, c);
+    if (!length) {
+        length = 1;
+        return char32_t(0x110000u + b);
+    }
+    return foldCase(c);
+}
+
+std::u32string foldedText(const char* text) {
+    std::u32string out;
+    for (std::size_t length = 0; text && *text; text += length) out.push_back(foldedCharacter(text, length));
+    return out;
+}
+
+bool containsFolded(const char* field, const std::u32string& text) {
+    if (!field || text.empty()) return false;
+    for (std::size_t length = 0; *field; field += length) {
+        if (foldedCharacter(field, length) != text[0]) continue;
+        const char* q = field + length;
+        std::size_t i = 1;
+        for (std::size_t l = 0; i < text.size() && *q && foldedCharacter(q, l) == text[i]; q += l) ++i;
+        if (i == text.size()) return true;
+        if (!*q) return false;  // the rest of the field is shorter than the text
+    }
+    return false;
+}
+
+}  // namespace
+
+int quickFindMatches(const char* field, const char* text) {
+    return field && text && *text && containsFolded(field, foldedText(text)) ? 1 : 0;
 }
 
 const char* quickFindField(const TrackRecord* r, int lookIn) {
@@ -322,10 +354,11 @@ const char* quickFindField(const TrackRecord* r, int lookIn) {
 void runQuickFindOver(ListView* lv, const Playlist* pl, const char* text, int lookIn) {
     if (!lv || !pl) return;
     bool first = true;
+    const std::u32string folded = foldedText(text);  // once, not for every record
     for (const TrackRecord* r = pl->head; r; r = r->next) {
         const int row = r->row;
         if (!validRow(lv, row)) continue;
-        const bool match = quickFindMatches(quickFindField(r, lookIn), text) != 0;
+        const bool match = containsFolded(quickFindField(r, lookIn), folded);
         if (match && first) {
             first = false;
             setFocusRow(lv, row);

@@ -80,8 +80,9 @@ void playlistKey(PlaylistRows* rows, int key, int alt, int ctrl, int shift);
 void fillPlaylistViewSlots(PlaylistView* table, PlaylistRows* rows);
 TrackView playlistTrackView(PlaylistRows* rows);
 
-// Quick find: 1 when text is not empty and occurs in field, A-Z equal to a-z and every
-// other character only to itself; a record without the field never matches.
+// Quick find: 1 when text is not empty and occurs in field, character by character, each
+// letter equal to its other case (the platform-neutral folding of base/text.h); a byte
+// that is no UTF-8 equals only itself. A record without the field never matches.
 int quickFindMatches(const char* field, const char* text);
 // lookIn as QuickFindSearchTerm holds it (kFindTitles, kFindAlbums, kFindArtists).
 const char* quickFindField(const TrackRecord* record, int lookIn);

@@ -423,6 +423,41 @@ TEST(SortPlaylist, EachColumnWithItsTieBreaks) {
     }
 }
 
+TEST(SortPlaylist, LettersOfEveryScriptIgnoreCase) {
+    quietSettings();
+    const struct {
+        const char* titles;  // one title a line, for the files p, q, r, ...
+        const char* ascending;
+    } rows[] = {
+        // "ωmega", "Αlpha", "Яблоко", "арбуз", "βeta", "ΓAMMA": Greek before Cyrillic, each in its order.
+        {"\xCF\x89mega\n\xCE\x91lpha\n\xD0\xAF\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE\n"
+         "\xD0\xB0\xD1\x80\xD0\xB1\xD1\x83\xD0\xB7\n\xCE\xB2" "eta\n\xCE\x93\x41MMA",
+         "qtupsr"},
+#ifdef _WIN32
+        // As the user's locale sorts: accented letters beside their plain ones, either case.
+        {"Zo\xC3\xAB\nzoe\n\xC3\x89\x43OLE\n\xC3\xA9\x63ole", "rsqp"},  // "Zoë", "zoe", "ÉCOLE", "école"
+        {"\xC3\x89tude\nZebra\napple\n\xC3\xA1\x62\x63", "srpq"},         // "Étude", "Zebra", "apple", "ábc"
+#else
+        // The native stand-in keeps the folded letters' code points in order: Latin-1 after z.
+        {"Zo\xC3\xAB\nzoe\n\xC3\x89\x43OLE\n\xC3\xA9\x63ole", "qprs"},
+#endif
+    };
+    for (const auto& row : rows) {
+        PlaylistRig rig;
+        std::string all = row.titles;
+        char name = 'p';
+        for (std::size_t start = 0; start <= all.size(); ++name) {
+            std::size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            const std::string title = all.substr(start, end - start), file(1, name);
+            taggedTrack(rig.pl, Tags{file.c_str(), title.c_str(), nullptr, nullptr, nullptr, -1, nullptr, -1, 0});
+            start = end + 1;
+        }
+        sortPlaylist(rig.pl, 1, 0);
+        EXPECT_EQ(names(rig.pl), row.ascending) << row.titles;
+    }
+}
+
 TEST(SortPlaylist, YearTwiceReversesAndAThirdTimeRestores) {
     quietSettings();
     PlaylistRig rig;

@@ -408,6 +408,19 @@ TEST(QuickFind, Matching) {
         {"\xE9t\xE9", "\xC9", 0},    {"abc", "abcd", 0},        {"aab", "ab", 1},
         {"Song", "song", 1},         {"x", "X", 1},             {"[a]", "[A]", 1},
         {"@", "`", 0},               {"Z", "z", 1},             {"{", "[", 0},
+        // UTF-8: each letter equals its other case, in any script that has cases.
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9", 1},                        // "Été" has "é"
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T", 1},                       // "été" has "ÉT"
+        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83", 1},  // "ΣΟΦΙΑ" has "σ"
+        {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "\xCE\xA3\xCE\x9F", 1},  // "σοφία" has "ΣΟ"
+        {"\xD0\xA4\xD0\xB8\xD0\xBB\xD1\x8C\xD0\xBC", "\xD0\x98\xD0\x9B\xD0\xAC", 1},  // "Фильм" has "ИЛЬ"
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C", "\xE3\x81\xAE", 1},  // "日本の歌" has "の"
+        {"Song \xF0\x9F\x8E\xB5", "g \xF0\x9F\x8E\xB5", 1},        // an emoji
+        {"\xC3\xA9t\xC3\xA9", "\xA9", 0},   // a byte inside a character is no character
+        {"\xC3\xA9", "\xC3", 0},              // nor is a character's first byte alone
+        {"\xE6\x97\xA5", "\xE6\x97\xA5\xE6", 0},
+        {"e\xCC\x81", "E\xCC\x81", 1},       // a combining accent after its letter
+        {"\xCE\xA3", "s", 0},                  // sigma is no s
     };
     for (const Case& c : cases)
         EXPECT_EQ(quickFindMatches(c.field, c.text), c.match) << (c.field ? c.field : "(none)") << " / " << c.text;
@@ -415,7 +428,7 @@ TEST(QuickFind, Matching) {
 
 TEST(QuickFind, SelectsExactlyTheMatchesAndFocusesTheFirst) {
     Rig rig(0);
-    const char* titles[] = {"Intro", "Love Song", "SONGBIRD", "Interlude", "songs", "\xC9t\xE9"};
+    const char* titles[] = {"Intro", "Love Song", "SONGBIRD", "Interlude", "songs", "\xC9t\xE9", "\xC3\x89t\xC3\xA9"};
     for (const char* t : titles) addFile(rig.model.pl, (std::string(t) + ".mp3").c_str(), nullptr);
     rig.model.find("Interlude")->artist = copyText("The Song Band");
     rig.select({0, 3});
@@ -443,9 +456,11 @@ TEST(QuickFind, SelectsExactlyTheMatchesAndFocusesTheFirst) {
 
     runQuickFindOver(rig.lv(), rig.model.pl, "\xE9", kFindTitles);
     EXPECT_EQ(rig.selection(), std::vector<int>{5});
+    runQuickFindOver(rig.lv(), rig.model.pl, "\xC3\xA9", kFindTitles);  // UTF-8 finds UTF-8 only
+    EXPECT_EQ(rig.selection(), std::vector<int>{6});
     runQuickFindOver(rig.lv(), rig.model.pl, "", kFindTitles);  // empty: none, the focus stays
     EXPECT_EQ(rig.selection(), std::vector<int>{});
-    EXPECT_EQ(rig.lv()->focusRow, 5);
+    EXPECT_EQ(rig.lv()->focusRow, 6);
 }
 
 TEST(QuickFind, AMatchFarDownIsScrolledIntoView) {

@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import time
+import unicodedata
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 
@@ -257,9 +258,11 @@ class PlaylistWindowTest(q.unittest.TestCase):
         self.assertEqual(commands, [])
         self.assertGreater(seconds_of(frequencies(rec.path), TRACKS[1][1]), 1.2)
         self.exit(rig)
-        # Ascending by title; the record without a tag shows its file name "t6".
+        # Ascending by title as the user's locale sorts, "Été" beside the plain "e"; the record
+        # without a tag shows its file name "t6".
         titles = {("t%d.mp3" % i): (t if t is not None else "t6") for i, (t, _) in enumerate(TRACKS)}
-        want = sorted(rig.names, key=lambda n: titles[n].lower())
+        plain = lambda t: "".join(c for c in unicodedata.normalize("NFD", t) if not unicodedata.combining(c))  # noqa: E731
+        want = sorted(rig.names, key=lambda n: plain(titles[n]).lower())
         self.assertEqual(self.m3u_names(rig), want)
 
     def test_alt_down_and_delete_change_only_the_list(self):
