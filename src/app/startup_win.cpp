@@ -456,16 +456,18 @@ void stopWithoutSaving(Shell& s) {
 }
 
 // Main loop: the worker's results come to their own notes window, which this loop only
-// dispatches, so nested loops (menus, boxes) cannot drop them.
+// dispatches, so nested loops (menus, boxes) cannot drop them. The wide calls carry a typed
+// character whole: fetched as ANSI, one outside ASCII would reach the edit fields as '?'
+// under the UTF-8 code page, while the windows themselves still see ANSI messages.
 int runMainLoop() {
     MSG m;
     for (;;) {
-        const BOOL got = GetMessageA(&m, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&m, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(m.wParam);
         if (got == -1) return 0;
         if (isModelessDialogMessage(&m)) continue;
         TranslateMessage(&m);
-        DispatchMessageA(&m);
+        DispatchMessageW(&m);
     }
 }
 

@@ -27,7 +27,7 @@ int isModelessDialogMessage(MSG* message) {
     // A copy: a dialog may leave the list while it handles the message.
     const std::vector<HWND> open = dialogs();
     for (HWND dialog : open)
-        if (IsWindow(dialog) && IsDialogMessageA(dialog, message)) return 1;
+        if (IsWindow(dialog) && IsDialogMessageW(dialog, message)) return 1;
     return 0;
 }
 

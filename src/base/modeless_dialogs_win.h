@@ -10,7 +10,8 @@ namespace quorbel {
 
 void joinModelessDialogs(HWND dialog);
 void leaveModelessDialogs(HWND dialog);
-// 1 when one of the open dialogs took the message (the platform's dialog-message routine).
+// 1 when one of the open dialogs took the message (the platform's dialog-message routine),
+// a message as GetMessageW fetched it.
 int isModelessDialogMessage(MSG* message);
 
 }  // namespace quorbel
