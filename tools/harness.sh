@@ -60,6 +60,17 @@ PA
     wineserver -w
     touch "$WINEPREFIX/.quorbel-ready"
   fi
+  # Windows links fonts of other scripts to its interface faces; Wine's prefix links none
+  # that Debian has. Arial, Tahoma and MS Shell Dlg all become Liberation Sans here, so
+  # linking that one to WenQuanYi Zen Hei (Japanese, Chinese) and DejaVu Sans (combining
+  # accents) draws them in every window as Windows would.
+  if [ ! -f "$WINEPREFIX/.quorbel-fonts-linked" ]; then
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v 'Liberation Sans' \
+      /t REG_MULTI_SZ /d 'wqy-zenhei.ttc,WenQuanYi Zen Hei\0DejaVuSans.ttf,DejaVu Sans' /f \
+      >>"$QUORBEL_LOGS/wineboot.log" 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.quorbel-fonts-linked"
+  fi
   wineserver -p >"$QUORBEL_LOGS/wineserver.log" 2>&1
 }
 

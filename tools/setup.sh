@@ -17,7 +17,8 @@ die() { printf '[setup] error: %s\n' "$*" >&2; exit 1; }
 
 packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools g++-mingw-w64-i686-posix
-  wine64 wine fonts-liberation xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils
+  wine64 wine fonts-liberation fonts-wqy-zenhei fonts-dejavu-core
+  xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils
   libz-mingw-w64-dev dpkg-dev cmake make clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   libmad0-dev libogg-dev libvorbis-dev

@@ -50,6 +50,10 @@ void pump() {
 
 }  // namespace
 
+constexpr char kLatinTitle[] = "A title that is long enough to scroll";
+constexpr char kJapaneseTitle[] = "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C\xE3\x81\xA8\xE3\x80\x81"
+                                  "\xE9\x95\xB7\xE3\x81\x84\xE3\x82\xBF\xE3\x82\xA4\xE3\x83\x88\xE3\x83\xAB";
+
 int main() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     settings().Scrolltitle = 0;  // the ticks are driven here
@@ -66,7 +70,7 @@ int main() {
     // A title long enough to scroll, as a track would give it.
     Playlist* playlist = createPlaylist();
     TrackRecord* record = createTrack("Z:\\a.wav");
-    record->title = copyText("A title that is long enough to scroll");
+    record->title = copyText(kLatinTitle);
     playlist->active = record;
     pw.playlist = playlist;
 
@@ -101,6 +105,17 @@ int main() {
         buildTitleStrip();
         drawTitle();  // the strip's scaled copy is made once, at its first draw
         const double tick = median([] { tickTitle(); }, 100);
+        const double rebuild = median([] { buildTitleStrip(); }, 1);
+        // The same in Japanese: the strip is drawn in a system font once, a tick copies it the same way.
+        freeText(record->title);
+        record->title = copyText(kJapaneseTitle);
+        buildTitleStrip();
+        drawTitle();
+        const double tickJapanese = median([] { tickTitle(); }, 100);
+        const double rebuildJapanese = median([] { buildTitleStrip(); }, 1);
+        freeText(record->title);
+        record->title = copyText(kLatinTitle);
+        buildTitleStrip();
         const double region = median(
             [&] {
                 UniqueRegion shape = regionFromColourKey(n > 1 ? scaledFace() : face, skin.transparentColour);
@@ -121,6 +136,10 @@ int main() {
         std::printf("  title-scroll tick (drawTitle + advance): %.2f us\n", tick);
         std::printf("    floor, one BitBlt of the title rectangle (%d x %d): %.2f us (tick = %.2f x floor)\n",
                     titleWidth, titleHeight, titleCopy, tick / titleCopy);
+        std::printf("  the same tick with a Japanese title (system font): %.2f us (tick = %.2f x floor)\n", tickJapanese,
+                    tickJapanese / titleCopy);
+        std::printf("  title strip rebuild (a track change): %.1f us; Japanese, in the system font: %.1f us\n", rebuild,
+                    rebuildJapanese);
         std::printf("  regionFromColourKey on the face: %.0f us\n", region);
         std::printf("  skin load (built-in skin, scaled copies, title strip): %.0f us\n", load);
     }

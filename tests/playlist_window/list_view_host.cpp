@@ -58,14 +58,23 @@ int rowOf(void* item) {
 }
 
 // One buffer per column: a text is used before the same column asks again.
-char gText[kColumns][64];
+char gText[kColumns][160];
+// The benchmark's second pass: every third row in Japanese.
+bool gBenchJapanese = false;
 template <int C>
 const char* cellText(void* item) {
     int r = rowOf(item);
     char* b = gText[C];
     if (gBenchTexts) {
         // 20 to 40 characters.
-        std::snprintf(b, 64, "%s %d of column %d%.*s", kHeadings[C], r, C, r % 21, "....................");
+        if (gBenchJapanese && r % 3 == 0)
+            std::snprintf(b, 160, "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C %d \xE5\x88\x97 %d%.*s", r, C,
+                          3 * (10 + r % 21), "\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC"
+                          "\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC"
+                          "\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC"
+                          "\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC"
+                          "\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC\xE3\x83\xBC");
+        else std::snprintf(b, 160, "%s %d of column %d%.*s", kHeadings[C], r, C, r % 21, "....................");
         return b;
     }
     switch (C) {
@@ -387,6 +396,15 @@ int runBench(const char* out) {
     std::fprintf(f, "select all: median %.2f ms, worst %.2f ms\n", all.median(), all.worst());
     std::fprintf(f, "append %d rows in one update: %.1f ms\n", kBenchRows, append);
     std::fprintf(f, "auto-size one column over %d rows: %.1f ms\n", kBenchRows, autosize);
+    // The same rows with a third of them in Japanese (10 to 30 kana and kanji after the words).
+    gBenchJapanese = true;
+    Figure jpaint, jpage, jall;
+    timeFigures(gList->hwnd, &jpaint, &jpage, &jall, kRuns, resetOwn);
+    gBenchJapanese = false;
+    std::fprintf(f, "a third of the rows Japanese: paint one screen: median %.2f ms, worst %.2f ms\n", jpaint.median(),
+                 jpaint.worst());
+    std::fprintf(f, "a third of the rows Japanese: scroll one page: median %.2f ms, worst %.2f ms\n", jpage.median(),
+                 jpage.worst());
 
     // SysListView32 with LVS_OWNERDATA beside it, same size, rows and texts.
     ShowWindow(gList->hwnd, SW_HIDE);
