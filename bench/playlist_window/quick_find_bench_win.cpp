@@ -2,8 +2,8 @@
 // (titles, artists and albums from a fixed word list), keys typed into the dialog's edit
 // field, timed from the key to the end of the list view's repaint. The same keystrokes
 // over records whose tags were never read (their files absent), the bare substring scan
-// over the same fields (the peer), select all with ReadSelID3tag on, and removing every
-// other row.
+// over the same fields (the peer), select all with ReadSelID3tag on, removing every other
+// row, and keys in Greek over records a third of whose titles are Greek.
 #include <windows.h>
 
 #include <algorithm>
@@ -64,6 +64,24 @@ std::string word(unsigned n) {
     return std::string(kSyllables[n / kSyllableCount]) + kSyllables[n % kSyllableCount];
 }
 
+// The same syllables in Greek, small and capital, for the titles of the Greek pass.
+const char* const kGreek[] = {"\xCE\xBA\xCE\xB1", "\xCE\xBB\xCE\xBF", "\xCE\xBC\xCE\xB9", "\xCE\xBD\xCE\xB5",
+                              "\xCF\x81\xCF\x85", "\xCF\x83\xCE\xB1", "\xCF\x84\xCE\xB9", "\xCE\xB2\xCE\xBF",
+                              "\xCE\xB6\xCE\xB5", "\xCE\xBC\xCF\x80\xCE\xB1", "\xCE\xBD\xCF\x84\xCE\xBF",
+                              "\xCF\x86\xCF\x85", "\xCE\xB3\xCE\xB5", "\xCF\x87\xCE\xB9", "\xCE\xB9\xCE\xBF",
+                              "\xCF\x80\xCE\xB5", "\xCE\xBA\xCE\xBF\xCF\x85\xCE\xB1", "\xCE\xBF\xCF\x85\xCE\xB5"};
+const char* const kGreekCapital[] = {"\xCE\x9A\xCE\xB1", "\xCE\x9B\xCE\xBF", "\xCE\x9C\xCE\xB9", "\xCE\x9D\xCE\xB5",
+                                     "\xCE\xA1\xCF\x85", "\xCE\xA3\xCE\xB1", "\xCE\xA4\xCE\xB9", "\xCE\x92\xCE\xBF",
+                                     "\xCE\x96\xCE\xB5", "\xCE\x9C\xCF\x80\xCE\xB1", "\xCE\x9D\xCF\x84\xCE\xBF",
+                                     "\xCE\xA6\xCF\x85", "\xCE\x93\xCE\xB5", "\xCE\xA7\xCE\xB9", "\xCE\x99\xCE\xBF",
+                                     "\xCE\xA0\xCE\xB5", "\xCE\x9A\xCE\xBF\xCF\x85\xCE\xB1", "\xCE\x9F\xCF\x85\xCE\xB5"};
+static_assert(sizeof kGreek / sizeof kGreek[0] == kSyllableCount && sizeof kGreekCapital == sizeof kGreek);
+
+std::string greekWord(unsigned n, bool capital) {
+    n %= kSyllableCount * kSyllableCount;
+    return std::string((capital ? kGreekCapital : kGreek)[n / kSyllableCount]) + kGreek[n % kSyllableCount];
+}
+
 unsigned gSeed = 12345;
 unsigned next() { return gSeed = gSeed * 1103515245u + 12345u, (gSeed >> 8) & 0xFFFFFF; }
 
@@ -72,14 +90,18 @@ std::string capitalised(std::string s) {
     return s;
 }
 
-void fill(Playlist* pl, bool tagsRead) {
+// Every third title in Greek when `greek` is set.
+void fill(Playlist* pl, bool tagsRead, bool greek = false) {
     gSeed = 12345;
     pl->view->beginUpdate(pl->view->view);
     for (int i = 0; i < kRecords; ++i) {
         char path[96];
         std::snprintf(path, sizeof path, "Z:\\nowhere\\quorbel-bench\\%06d.mp3", i);
         TrackRecord* r = createTrack(path);
-        r->title = copyText((capitalised(word(next())) + " " + word(next()) + " " + word(next())).c_str());
+        if (greek && i % 3 == 0)
+            r->title = copyText((greekWord(next(), true) + " " + greekWord(next(), false) + " " + greekWord(next(), false)).c_str());
+        else
+            r->title = copyText((capitalised(word(next())) + " " + word(next()) + " " + word(next())).c_str());
         r->artist = copyText((capitalised(word(next())) + " " + capitalised(word(next()))).c_str());
         r->album = copyText((capitalised(word(next())) + " " + word(next())).c_str());
         r->tagSource = tagsRead ? kTagsFromId3v2 : kTagsUnread;
@@ -95,23 +117,23 @@ int selectedCount(const ListView* lv) {
 }
 
 // One key into the edit field (a character, or 8 for Backspace), until the list has repainted.
-double typeKey(HWND edit, ListView* lv, char c) {
+double typeKey(HWND edit, ListView* lv, wchar_t c) {
     const double t = now();
-    SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+    SendMessageW(edit, WM_CHAR, static_cast<WPARAM>(c), 1);
     UpdateWindow(lv->hwnd);
     return now() - t;
 }
 
 struct Run {
     const char* what;
-    std::string keys;  // '\b' is Backspace
+    std::wstring keys;  // '\b' is Backspace
 };
 
 void typeAll(std::FILE* f, const char* label, HWND edit, ListView* lv, const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         Figure fig;
         int most = 0;
-        for (char c : run.keys) {
+        for (wchar_t c : run.keys) {
             fig.ms.push_back(typeKey(edit, lv, c));
             most = std::max(most, selectedCount(lv));
         }
@@ -129,16 +151,18 @@ void typeAll(std::FILE* f, const char* label, HWND edit, ListView* lv, const std
 void peer(std::FILE* f, const Playlist* pl, const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         Figure fig;
-        std::string text;
-        for (char c : run.keys) {
+        std::wstring typed;
+        for (wchar_t c : run.keys) {
             if (c == '\b') {
-                if (!text.empty()) text.pop_back();
+                if (!typed.empty()) typed.pop_back();
             } else {
-                text += c;
+                typed += c;
             }
+            char text[64] = "";
+            WideCharToMultiByte(CP_UTF8, 0, typed.c_str(), -1, text, sizeof text, nullptr, nullptr);
             const double t = now();
             int hits = 0;
-            for (const TrackRecord* r = pl->head; r; r = r->next) hits += quickFindMatches(r->title, text.c_str());
+            for (const TrackRecord* r = pl->head; r; r = r->next) hits += quickFindMatches(r->title, text);
             fig.ms.push_back(now() - t);
             if (hits < 0) std::fprintf(f, "?");
         }
@@ -201,9 +225,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     pump();
 
     const std::vector<Run> runs = {
-        {"a word letter by letter and back", "kaze\b\b\b\b"},
-        {"a word in about 1 % of the titles", "lomi"},
-        {"one letter in most titles", "e"},
+        {"a word letter by letter and back", L"kaze\b\b\b\b"},
+        {"a word in about 1 % of the titles", L"lomi"},
+        {"one letter in most titles", L"e"},
+    };
+    // Small letters that find the capitals the Greek titles start with.
+    const std::vector<Run> greekRuns = {
+        {"a Greek word letter by letter and back", L"\u03BA\u03B1\u03B6\u03B5\b\b\b\b"},
+        {"a Greek word in about 1 % of the Greek titles", L"\u03BB\u03BF\u03BC\u03B9"},
     };
 
     double t = now();
@@ -233,6 +262,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     UpdateWindow(lv->hwnd);
     typeAll(f, "quick find, tags never read (files absent)", edit, lv, runs);
     selectAll(f, "tags never read (files absent)", lv);
+
+    clearPlaylist(pl);
+    fill(pl, true, true);
+    UpdateWindow(lv->hwnd);
+    typeAll(f, "quick find, a third of the titles Greek", edit, lv, greekRuns);
+    typeAll(f, "quick find, a third of the titles Greek", edit, lv, runs);
+    peer(f, pl, greekRuns);
 
     closeQuickFind();
     destroyPlaylistWindow();

@@ -1,7 +1,9 @@
-// Files per second for readTrackTags over 1000 copies of a mutagen-tagged fixture, beside
-// the floor: the same files opened, their tag header and tag read and closed with the same calls.
+// Files per second for readTrackTags over 1000 copies of a mutagen-tagged fixture (Latin-1
+// texts, then a Japanese title in UTF-16), beside the floor: the same files opened, their
+// tag header and tag read and closed with the same calls.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -45,10 +47,10 @@ static double floorLoop(const std::vector<std::string>& files) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-int main() {
+// Best of five rounds of both loops over copies of one fixture, printed with the ratio.
+static int timeFixture(const char* fixture, const char* folder) {
     constexpr int kFiles = 1000;
-    constexpr const char* kFixture = "tags\\mutagen-v23.mp3";
-    std::vector<std::string> files = bench::fixtureCopies(kFixture, "tags-1000", kFiles, ".mp3");
+    std::vector<std::string> files = bench::fixtureCopies(fixture, folder, kFiles, ".mp3");
     if (files.empty()) return 1;
     double best = 1e9, bestFloor = 1e9;
     for (int round = 0; round < 5; ++round) {
@@ -58,6 +60,13 @@ int main() {
     std::printf(
         "%d copies of %s\nreadTrackTags: %.0f files/s\nfloor (open, two reads, close): %.0f files/s\n"
         "readTrackTags / floor time: %.2f\n",
-        kFiles, kFixture, kFiles / best, kFiles / bestFloor, best / bestFloor);
+        kFiles, fixture, kFiles / best, kFiles / bestFloor, best / bestFloor);
     return 0;
+}
+
+int main() {
+    // Latin-1 texts, then a UTF-16 Japanese title, both into the record's UTF-8 (the program's
+    // manifest is linked in).
+    if (timeFixture("tags\\mutagen-v23.mp3", "tags-1000")) return 1;
+    return timeFixture("tags\\mutagen-japanese.mp3", "tags-1000-japanese");
 }
