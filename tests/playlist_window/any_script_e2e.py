@@ -3,8 +3,8 @@ tagged in Japanese, Greek and Cyrillic, with an emoji, a combining accent and La
 (mutagen's ID3v2.3 UTF-16, ID3v2.4 UTF-8 and Vorbis comments over sox tones, lame and
 oggenc), added by the command line, a drop, a folder scan, M3U, M3U8 and PLS playlists and
 a second start's hand-off; each tone heard at the sink; the rows and the player's title on
-screen; remembered across a restart; a title typed in place, read back by mutagen, and the
-file renamed after it."""
+screen; remembered across a restart; a title and an artist typed in place, read back by
+mutagen, and the file renamed after its title."""
 import os
 import shutil
 import subprocess
@@ -255,6 +255,21 @@ class AnyScriptTest(q.unittest.TestCase):
         tags = ID3(rig.path(NAMES[2]))
         self.assertEqual(str(tags["TIT2"]), new_title)
         self.assertEqual(str(tags["TPE1"]), TRACKS[2][4])
+        # The Greek Ogg file's Artist, typed over in Greek with a Latin-1 letter: its comment.
+        before = sha(rig.path(NAMES[1]))
+        new_artist = "Σωκράτης και Zoë"
+        self.click(self.layout.point(1, STACK, 3))
+        self.click(self.layout.point(1, ARTIST), button=3)
+        self.assertTrue(wait_for(lambda: controls()[0].get(EDIT_ID, (0, False))[1], timeout=15), controls()[1])
+        xdo("key", "End")
+        xdo("key", "shift+Home")
+        xdo("type", "--delay", 120, new_artist)
+        xdo("key", "Return")
+        self.assertTrue(wait_for(lambda: sha(rig.path(NAMES[1])) != before, timeout=20))
+        from mutagen.oggvorbis import OggVorbis
+        comments = OggVorbis(rig.path(NAMES[1]))
+        self.assertEqual(comments["artist"], [new_artist])
+        self.assertEqual(comments["title"], [TRACKS[1][3]])
         # Renamed after its new title: "Rename to <title>", the sixth entry of the menu.
         self.click(self.layout.point(2, STACK, 3))
         self.click(self.layout.point(2, FILENAME), button=3)
