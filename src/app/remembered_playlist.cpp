@@ -2,6 +2,7 @@
 #include "app/remembered_playlist.h"
 
 #include <string>
+#include <utility>
 
 #include "base/settings.h"
 #include "playlist/playlist_files.h"
@@ -45,6 +46,18 @@ int loadRememberedPlaylist(Playlist* pl, const char* path, TagFileSystem& files,
     const int got = readWhole(path, files, exists, limit, &bytes);
     gUnreadable = got < 0;
     if (got <= 0) return got < 0 ? kRememberedUnreadable : kRememberedMissing;
+    // A long list would keep the window from its first paint: the worker takes the entries
+    // when it can, and the shuffle request queued behind them comes after their records.
+    auto* job = new LoadJob{};
+    job->kind = kLoadPlaylistText;
+    job->path = path;
+    job->text = std::move(bytes);
+    if (queueLoad(pl, job)) {
+        if (settings().Shuffle && !pl->worker->queueShuffle(pl->worker->worker)) reshuffle(pl, 1);
+        return kRememberedLoaded;
+    }
+    bytes = std::move(job->text);
+    delete job;
     LoadContext context{pl, path, pathRootLength(path), directoryLength(path)};
     pl->view->beginUpdate(pl->view->view);
     // Written in UTF-8, or by an earlier version in the legacy code page: either comes back whole.

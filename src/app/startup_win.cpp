@@ -69,7 +69,9 @@ OptionalUser32 gUser32;
 struct StartState {
     std::vector<int> buttons;           // button options, pressed after step 30
     const TrackRecord* lastSong = nullptr;  // the worker was asked to make this active
+    std::string lastSongPath;          // or to make the record of this path active
     int autoplayWaiting = 0;            // playback waits for lastSong
+    int autoplayAfterLoad = 0;          // Autoplay waits for the remembered list's first track
 };
 StartState gStart;
 
@@ -86,11 +88,18 @@ void copyActivePath(char* path, uint32_t capacity) {
     LeaveCriticalSection(&gActivePathLock);
 }
 
+// A folder or the remembered list may still be on its way from the worker: playing waits
+// for their first tracks, which a load on this thread would have added by now.
 void startPlayingFromOrder() {
     Playlist* pl = shell().playlist;
     if (!pl) return;
-    setActive(pl, pickFromOrder(pl));
-    playActive(pl, 1);
+    playWhenLoaded(pl);
+}
+
+bool isAwaitedLastSong(const TrackRecord* active) {
+    if (!active) return false;
+    if (active == gStart.lastSong) return true;
+    return !gStart.lastSongPath.empty() && isLastSong(active->path, gStart.lastSongPath.c_str());
 }
 
 // --- the playlist's view: the player's title and switches; the list view comes later ---
@@ -107,7 +116,7 @@ void viewTitleChanged(void* view, const TrackRecord* active) {
     LeaveCriticalSection(&gActivePathLock);
     playerTitleChanged(view, active);
     // The remembered last song has arrived from the worker: now autoplay may start.
-    if (gStart.autoplayWaiting && active && active == gStart.lastSong) {
+    if (gStart.autoplayWaiting && isAwaitedLastSong(active)) {
         gStart.autoplayWaiting = 0;
         PostMessageA(shell().notes, kStartPlayback, 0, 0);
     }
@@ -146,6 +155,8 @@ void wrapWorker(Playlist* pl) {
         .queueActivate = workerActivate,
         .queueShuffle = workerShuffle,
         .stop = workerStop,
+        .queueLoad = gRealWorker.queueLoad,
+        .queueTagReads = gRealWorker.queueTagReads,
     };
     setPlaylistWorker(pl, &gNotingWorker);
 }
@@ -420,6 +431,7 @@ void chooseInitialList(Playlist* pl, int added) {
     if (s.Rememberpls == 1 && (trackCount(pl) == 0 || addMode == 1)) {
         pl->readNextInForeground = 1;
         pl->findLastSong = 1;
+        gStart.lastSongPath = s.RememberLastSong;
         loadRememberedPlaylist(pl, rememberedListPath().c_str(), defaultTagFiles(), pathExists);
     } else if (s.RememberLastSong[0]) {
         pl->readNextInForeground = 1;
@@ -435,7 +447,24 @@ void startPlaybackIfAsked(Playlist* pl, int added) {
         return;
     }
     if (!settings().Autoplay) return;
+    if (pl->loadsOut) {
+        gStart.autoplayAfterLoad = 1;  // decided when the list's first track is in
+        return;
+    }
     if (gStart.lastSong && pl->active != gStart.lastSong) {
+        gStart.autoplayWaiting = 1;
+        SetTimer(shell().notes, kAutoplayTimer, kAutoplayFallbackMs, nullptr);
+        return;
+    }
+    startPlayingFromOrder();
+}
+
+// The remembered list's first track is in: Autoplay plays it, or waits for the last song
+// when that is still to come, as it would have after a load on this thread.
+void remembered(void*, int lastSongToCome) {
+    if (!gStart.autoplayAfterLoad) return;
+    gStart.autoplayAfterLoad = 0;
+    if (lastSongToCome) {
         gStart.autoplayWaiting = 1;
         SetTimer(shell().notes, kAutoplayTimer, kAutoplayFallbackMs, nullptr);
         return;
@@ -562,6 +591,7 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     setPlaylistView(pl, &kShellView);
     startPlaylistWorker(pl);
     wrapWorker(pl);
+    pl->onLoaded = remembered;
     // 7.
     loadPlaylistSkinAtStartUp();
     // 8.

@@ -169,8 +169,7 @@ void openUrl(HWND dialog) {
         clearPlaylist(pl);
         pl->readNextInForeground = 1;
         readPlaylistFile(pl, url);
-        setActive(pl, pickFromOrder(pl));
-        playActive(pl, 1);
+        playWhenLoaded(pl);
     }
     EndDialog(dialog, IDOK);
 }

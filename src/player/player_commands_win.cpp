@@ -530,10 +530,7 @@ LRESULT onDropFiles(HWND, UINT, WPARAM wParam, LPARAM) {
         clearPlaylist(pl);
         playback().playState = STATE_STOPPED;
         addDroppedFiles(pl, drop);
-        if ((pl = playlist())) {
-            setActive(pl, pickFromOrder(pl));
-            playActive(pl, 1);
-        }
+        if ((pl = playlist())) playWhenLoaded(pl);  // a dropped folder's first track first
     }
     refreshPlaylistEditorCheck();
     return 0;

@@ -37,38 +37,63 @@ void setFolderErrorBox(FolderErrorBox box) {
     errorBox = box ? box : messageBoxError;
 }
 
-void addFolder(Playlist* pl, const char* folderPath) {
-    std::string path = folderPath ? folderPath : "";
-    if (path.size() > 1 && path.back() == '\\') path.pop_back();
-    // Unreadable attributes count as a folder here; the scan below reports it.
-    DWORD attributes = path.empty() ? 0 : GetFileAttributesA(path.c_str());
-    if (path.empty() || (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))) {
-        errorBox(kNotValidDirectoryText, path.c_str());
-        return;
-    }
+int listFolderEntries(const std::string& folder, std::vector<std::string>* files, std::vector<std::string>* folders) {
+    std::string path = folder;
     std::string pattern = path == "\\" ? "\\*.*" : path + "\\*.*";
     if (path != "\\") path += '\\';
     // The wide form: the ANSI one holds a name in MAX_PATH bytes, too few for UTF-8.
     WIN32_FIND_DATAW found;
     HANDLE first = pathChars(pattern.data(), pattern.size()) < MAX_PATH ? FindFirstFileW(wideText(pattern.c_str()).c_str(), &found)
                                                                          : INVALID_HANDLE_VALUE;
-    if (first == INVALID_HANDLE_VALUE) {
-        errorBox(kScanFailedText, path.c_str());
-        return;
-    }
+    if (first == INVALID_HANDLE_VALUE) return 0;
     UniqueFind scan(first);
-    std::vector<std::string> files, folders;
     do {
         if (found.cFileName[0] == L'.') continue;
         std::string full = path + narrowText(found.cFileName);
         if (pathChars(full.data(), full.size()) >= MAX_PATH) continue;
-        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders : files).push_back(std::move(full));
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders : files)->push_back(std::move(full));
     } while (FindNextFileW(scan.get(), &found));
     scan.reset();
-    std::sort(files.begin(), files.end(), lessNoCase);
-    std::sort(folders.begin(), folders.end(), lessNoCase);
+    std::sort(files->begin(), files->end(), lessNoCase);
+    std::sort(folders->begin(), folders->end(), lessNoCase);
+    return 1;
+}
+
+void showFolderError(const char* text, const char* caption) { errorBox(text, caption); }
+
+namespace {
+
+// The scan on this thread, when no worker takes it.
+void addFolderHere(Playlist* pl, std::string path) {
+    if (path.size() > 1 && path.back() == '\\') path.pop_back();
+    std::vector<std::string> files, folders;
+    if (!listFolderEntries(path, &files, &folders)) {
+        errorBox(kScanFailedText, (path == "\\" ? path : path + "\\").c_str());
+        return;
+    }
     for (const std::string& f : files) readPlaylistFile(pl, f.c_str());
-    for (const std::string& f : folders) addFolder(pl, f.c_str());
+    for (const std::string& f : folders) addFolderHere(pl, f);
+}
+
+}  // namespace
+
+void addFolder(Playlist* pl, const char* folderPath) {
+    std::string path = folderPath ? folderPath : "";
+    if (path.size() > 1 && path.back() == '\\') path.pop_back();
+    // Unreadable attributes count as a folder here; the scan reports it.
+    DWORD attributes = path.empty() ? 0 : GetFileAttributesA(path.c_str());
+    if (path.empty() || (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+        errorBox(kNotValidDirectoryText, path.c_str());
+        return;
+    }
+    // A large tree takes a while to list: the worker scans it, and its records arrive in
+    // batches in the order a scan here would have added them.
+    auto* job = new LoadJob{};
+    job->kind = kLoadFolder;
+    job->path = path;
+    if (queueLoad(pl, job)) return;
+    delete job;
+    addFolderHere(pl, path);
 }
 
 void addDroppedFiles(Playlist* pl, void* dropHandle) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +27,16 @@ namespace quorbel {
 
 struct PathIndex {
     std::unordered_map<std::string, uint32_t> counts;
+};
+
+// Listed records asked for a tag read: `asked` holds each until its copy comes back (or it
+// leaves the list); `waiting` those not yet copied, in the order asked. Copies go out a
+// block at a time, so that selecting a hundred thousand rows copies them as the worker
+// gets through them, not all at once.
+struct TagReads {
+    std::unordered_set<const TrackRecord*> asked;
+    std::deque<TrackRecord*> waiting;
+    int blocksOut = 0;
 };
 
 namespace {
@@ -75,6 +86,8 @@ constexpr PlaylistWorker kNoWorker = {
     .queueActivate = workerNoActivate,
     .queueShuffle = workerNoShuffle,
     .stop = workerNoStop,
+    .queueLoad = nullptr,  // loads and selection reads then happen on the calling thread
+    .queueTagReads = nullptr,
 };
 
 // --- texts ----------------------------------------------------------------------------
@@ -233,8 +246,59 @@ bool appendKept(Playlist* pl, TrackRecord* r, int32_t recordGeneration) {
     return true;
 }
 
-bool matchesLastSong(const char* path) {
-    return samePathNoCase(normalisedPath(path).c_str(), settings().RememberLastSong);
+bool matchesLastSong(const char* path) { return isLastSong(path, settings().RememberLastSong); }
+
+// A record left the list (or is about to be destroyed): a read of it that comes back
+// finds nobody to give its tags to.
+void forgetTagRead(Playlist* pl, const TrackRecord* r) { pl->tagReads->asked.erase(r); }
+
+constexpr int kTagBlocksOut = 2;
+
+void sendTagReads(Playlist* pl) {
+    TagReads* t = pl->tagReads;
+    while (t->blocksOut < kTagBlocksOut && !t->waiting.empty()) {
+        auto* block = static_cast<TagReadBlock*>(std::calloc(1, sizeof(TagReadBlock)));
+        if (!block) return;
+        block->generation = pl->generation.load(std::memory_order_relaxed);
+        while (block->count < kTagReadRecords && !t->waiting.empty()) {
+            TrackRecord* r = t->waiting.front();
+            t->waiting.pop_front();
+            if (!t->asked.count(r)) continue;
+            TrackRecord* copy = copyTrackTags(r);
+            if (!copy) {
+                t->asked.erase(r);
+                continue;
+            }
+            block->listed[block->count] = r;
+            block->copies[block->count] = copy;
+            block->lengths[block->count++] = r->trackLength;
+        }
+        if (!block->count) {
+            std::free(block);
+            return;
+        }
+        if (!pl->worker->queueTagReads(pl->worker->worker, block)) {
+            // The worker refused: read them here, as without a worker.
+            for (int32_t i = 0; i < block->count; ++i) {
+                t->asked.erase(block->listed[i]);
+                readTrackTags(block->listed[i]);
+            }
+            destroyTagReadBlock(block);
+            continue;
+        }
+        ++t->blocksOut;
+    }
+}
+
+// 1 when the read needs no doing here: nothing to read, or the worker will read it.
+bool readTagsLater(Playlist* pl, TrackRecord* r) {
+    if (r->tagSource != kTagsUnread) return true;  // readTrackTags would read nothing
+    if (!pl->worker->queueTagReads || r->detached) return false;
+    TagReads* t = pl->tagReads;
+    if (!t->asked.insert(r).second) return true;  // already on its way
+    t->waiting.push_back(r);
+    sendTagReads(pl);
+    return true;
 }
 
 // --- sorting --------------------------------------------------------------------------
@@ -316,6 +380,7 @@ Playlist* createPlaylist() {
     pl->engine = &kNoEngine;
     pl->worker = &kNoWorker;
     pl->paths = new PathIndex;
+    pl->tagReads = new TagReads;
     return pl;
 }
 
@@ -326,6 +391,7 @@ void destroyPlaylist(Playlist* pl) {
     clearPlaylist(pl);
     if (pl->active && pl->active->detached) destroyTrack(pl->active);
     delete pl->paths;
+    delete pl->tagReads;
     delete pl;
 }
 
@@ -352,18 +418,96 @@ void clearPlaylist(Playlist* pl) {
     }
     pl->head = pl->tail = nullptr;
     pl->paths->counts.clear();
+    // Reads on their way come back under the old generation and are dropped.
+    pl->tagReads->asked.clear();
+    pl->tagReads->waiting.clear();
+    pl->playAfterLoads = 0;
     freeOrder(pl);
     pl->view->redraw(pl->view->view);
 }
 
-void addFile(Playlist* pl, const char* pathOrUrl, const char* title) {
-    if (!pathOrUrl || !std::strchr(pathOrUrl, '.')) return;
+TrackRecord* trackForPath(const PlaylistEngine* engine, const char* pathOrUrl, const char* title) {
+    if (!pathOrUrl || !std::strchr(pathOrUrl, '.')) return nullptr;
     // A playlist is loaded by readPlaylistFile, never played as a track.
-    if (playlistType(pathOrUrl) != kNotPlaylist) return;
-    if (!isUrl(pathOrUrl) && !pl->engine->isSupported(pl->engine->engine, pathOrUrl)) return;
+    if (playlistType(pathOrUrl) != kNotPlaylist) return nullptr;
+    if (!isUrl(pathOrUrl) && !engine->isSupported(engine->engine, pathOrUrl)) return nullptr;
     TrackRecord* r = createTrack(pathOrUrl);
+    if (r && title && *title) r->title = copyText(title);
+    return r;
+}
+
+bool isLastSong(const char* pathOrUrl, const char* lastSong) {
+    return samePathNoCase(normalisedPath(pathOrUrl).c_str(), lastSong);
+}
+
+int queueLoad(Playlist* pl, LoadJob* job) {
+    if (!pl->worker->queueLoad) return 0;
+    job->generation = pl->generation.load(std::memory_order_relaxed);
+    job->engine = pl->engine;
+    job->findLastSong = pl->findLastSong;
+    if (pl->findLastSong) job->lastSong = settings().RememberLastSong;
+    if (!pl->worker->queueLoad(pl->worker->worker, job)) return 0;
+    pl->readNextInForeground = 0;  // the load's first record is sent ahead on its own
+    ++pl->loadsOut;
+    return 1;
+}
+
+void loadArrived(Playlist* pl, int lastSongAmongEntries) {
+    if (pl->loadsOut) --pl->loadsOut;
+    if (!pl->loadsOut && pl->playAfterLoads) {
+        pl->playAfterLoads = 0;
+        setActive(pl, pickFromOrder(pl));
+        playActive(pl, 1);
+    }
+    if (pl->onLoaded) pl->onLoaded(pl->onLoadedContext, lastSongAmongEntries);
+}
+
+void playWhenLoaded(Playlist* pl) {
+    if (pl->loadsOut) {
+        pl->playAfterLoads = 1;
+        return;
+    }
+    setActive(pl, pickFromOrder(pl));
+    playActive(pl, 1);
+}
+
+void readTagsSoon(Playlist* pl, TrackRecord* r) {
+    if (r && !readTagsLater(pl, r)) readTrackTags(r);
+}
+
+void destroyTagReadBlock(TagReadBlock* block) {
+    if (!block) return;
+    for (int32_t i = 0; i < block->count && i < kTagReadRecords; ++i) destroyTrack(block->copies[i]);
+    std::free(block);
+}
+
+void receiveTagReads(Playlist* pl, TagReadBlock* block) {
+    if (!block) return;
+    TagReads* t = pl->tagReads;
+    if (t->blocksOut) --t->blocksOut;
+    if (block->generation == pl->generation.load(std::memory_order_relaxed)) {
+        for (int32_t i = 0; i < block->count && i < kTagReadRecords; ++i) {
+            TrackRecord* r = block->listed[i];
+            TrackRecord* copy = block->copies[i];
+            if (!t->asked.erase(r)) continue;  // left the list meanwhile
+            // Edited, read or renamed since it was copied: what came back is out of date.
+            if (r->tagDirty || r->tagSource != kTagsUnread || r->trackLength != block->lengths[i] ||
+                std::strcmp(r->path, copy->path) != 0)
+                continue;
+            const bool titleMoved = (r->title && copy->title) ? std::strcmp(r->title, copy->title) != 0
+                                                               : r->title != copy->title;
+            swapTrackTags(r, copy);
+            refreshTrackRow(r);
+            if (r == pl->active && titleMoved) pl->view->titleChanged(pl->view->view, r);
+        }
+    }
+    destroyTagReadBlock(block);
+    sendTagReads(pl);
+}
+
+void addFile(Playlist* pl, const char* pathOrUrl, const char* title) {
+    TrackRecord* r = trackForPath(pl->engine, pathOrUrl, title);
     if (!r) return;
-    if (title && *title) r->title = copyText(title);
     const Settings& s = settings();
     int32_t gen = pl->generation.load(std::memory_order_relaxed);
     if (s.ReadID3tag && s.BackgroundReadID3 && !pl->readNextInForeground &&
@@ -400,6 +544,7 @@ void removeTrack(Playlist* pl, TrackRecord* r) {
     }
     unlink(pl, r);
     indexRemove(pl, r);
+    forgetTagRead(pl, r);
     // Queued twice (the stack menu's "queue at end" takes a queued record too): every
     // entry goes, or the order would keep a record that is freed below.
     do unstack(pl, r); while (orderIndex(pl, r) >= 0);
@@ -430,6 +575,7 @@ void removeTracks(Playlist* pl, TrackRecord* const* records, uint32_t count) {
             if (r->row >= 0) rows.push_back(r->row);
             unlink(pl, r);
             indexRemove(pl, r);
+            forgetTagRead(pl, r);
             clearLabel(r);
             doomed.push_back(r);
         } else if (r->row >= 0) {
@@ -564,7 +710,7 @@ void setActive(Playlist* pl, TrackRecord* r) {
     pl->view->titleChanged(pl->view->view, r);
     // An Ogg record is read again each time (its comments leave tagSource unread); a dirty
     // one holds edits its file does not have yet, which the read would undo.
-    if (r && settings().ReadSelID3tag == 1 && !r->tagDirty) {
+    if (r && settings().ReadSelID3tag == 1 && !r->tagDirty && !readTagsLater(pl, r)) {
         const std::string before = r->title ? r->title : "";
         readTrackTags(r);
         // The title display was drawn from what the record held before the read.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "tags/tag_file.h"
 #include "tags/track_record.h"
@@ -42,6 +43,35 @@ struct PlaylistEngine {
     int (*isSupported)(void* engine, const char* path);  // some decoder takes its extension
 };
 
+// A whole load for the worker: the entries of a playlist's text, or a folder scanned as
+// addFolder would, each entry taken as addFile would take it, the records coming back in
+// batches in the order a load on the calling thread would have added them. After the
+// first record (or at the end, when there is none) a PLNOTE_LOADED note says the load's
+// first track is in, and whether the remembered last song is among its entries.
+enum LoadKind : int32_t { kLoadPlaylistText = 1, kLoadFolder = 2 };
+struct LoadJob {
+    int32_t kind;
+    int32_t generation;
+    std::string path;  // the playlist's own path (entries are relative to it), or the folder
+    std::string text;  // kLoadPlaylistText: the playlist's bytes
+    int32_t findLastSong;
+    std::string lastSong;          // the remembered last song when the job was made
+    const PlaylistEngine* engine;  // its extension test only, which any thread may call
+};
+
+// Tags read on selection: copies of listed records go to the worker, which reads them as
+// readTrackTags would read the records themselves; back on the user-interface thread each
+// copy's tags replace its record's, unless the record changed or left the list meanwhile.
+inline constexpr int kTagReadRecords = 64;
+struct TagReadBlock {
+    int32_t count;
+    int32_t generation;
+    TrackRecord* listed[kTagReadRecords];
+    TrackRecord* copies[kTagReadRecords];
+    uint32_t lengths[kTagReadRecords];  // each record's trackLength when it was copied
+};
+void destroyTagReadBlock(TagReadBlock* block);  // the copies with it, never the records
+
 // The background reader. Until the worker thread exists this link takes nothing, and
 // addFile reads every record on the calling thread.
 struct PlaylistWorker {
@@ -55,6 +85,10 @@ struct PlaylistWorker {
     int (*queueShuffle)(void* worker);
     // destroyPlaylist: end the thread and destroy whatever it still holds.
     void (*stop)(void* worker);
+    // Optional (may be null: everything then happens on the calling thread). 1 when the
+    // job or block was taken; from then on it is the worker's.
+    int (*queueLoad)(void* worker, LoadJob* job);
+    int (*queueTagReads)(void* worker, TagReadBlock* block);
 };
 
 inline constexpr int kBatchRecords = 32;
@@ -73,6 +107,7 @@ inline constexpr uint32_t kOrderGrowth = 32;
 inline constexpr int kLastSongChars = 256;
 
 struct PathIndex;  // case-folded paths of the list, for the only-once rule
+struct TagReads;   // records waiting for a tag read on the worker
 
 struct Playlist {
     TrackRecord* head;
@@ -89,6 +124,12 @@ struct Playlist {
     const PlaylistEngine* engine;
     const PlaylistWorker* worker;
     PathIndex* paths;
+    TagReads* tagReads;
+    uint32_t loadsOut;         // loads queued whose PLNOTE_LOADED has not come back yet
+    int32_t playAfterLoads;    // playWhenLoaded is waiting for them
+    // Called when a load's PLNOTE_LOADED is handled (after playWhenLoaded's play, if any).
+    void (*onLoaded)(void* context, int lastSongAmongEntries);
+    void* onLoadedContext;
 };
 
 Playlist* createPlaylist();
@@ -102,6 +143,23 @@ void setPlaylistWorker(Playlist* playlist, const PlaylistWorker* worker);
 void clearPlaylist(Playlist* playlist);
 void addFile(Playlist* playlist, const char* pathOrUrl, const char* title);
 void appendTrack(Playlist* playlist, TrackRecord* record, int32_t recordGeneration);
+// What addFile takes of a path: the record it would create (tags unread), or null when it
+// would add nothing. Any thread: the engine link's extension test is all it uses.
+TrackRecord* trackForPath(const PlaylistEngine* engine, const char* pathOrUrl, const char* title);
+// addFile's test against the remembered last song (at most kLastSongChars, ignoring case).
+bool isLastSong(const char* pathOrUrl, const char* lastSong);
+// Hands a load to the worker (a copy of the settings' last song goes with it when
+// findLastSong is set); 0 when there is no worker to take it, and the caller loads here.
+int queueLoad(Playlist* playlist, LoadJob* job);
+// A load's first track is in (PLNOTE_LOADED).
+void loadArrived(Playlist* playlist, int lastSongAmongEntries);
+// setActive(pickFromOrder()) and playActive(1), once every queued load has its first track
+// in: what a caller that loads and then plays would have found in the list.
+void playWhenLoaded(Playlist* playlist);
+// ReadSelID3tag's read of a listed record: on the worker when there is one (the row is
+// redrawn when the tags come back), else here and now.
+void readTagsSoon(Playlist* playlist, TrackRecord* record);
+void receiveTagReads(Playlist* playlist, TagReadBlock* block);  // frees the block
 void receiveBatch(Playlist* playlist, TrackBatch* batch);  // frees the batch
 void removeTrack(Playlist* playlist, TrackRecord* record);
 // The same for a set of records (in any order, each once), in one pass over the list and

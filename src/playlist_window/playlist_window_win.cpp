@@ -75,7 +75,13 @@ void listRowSelected(ListView*, int, void* item) {
     auto* r = static_cast<TrackRecord*>(item);
     // A dirty record holds edits its file does not have yet; an Ogg record would be read
     // again (its comments leave tagSource unread) and lose them.
-    if (settings().ReadSelID3tag && r && !r->tagDirty) readTrackTags(r);
+    // The file is read on the worker when there is one; the row is redrawn when it is back.
+    if (settings().ReadSelID3tag && r && !r->tagDirty) {
+        if (Playlist* pl = gState.rows.playlist)
+            readTagsSoon(pl, r);
+        else
+            readTrackTags(r);
+    }
 }
 
 void listRowActivated(ListView*, int row, void*) {

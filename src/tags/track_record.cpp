@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/text.h"
 #include "base/url.h"
@@ -482,6 +483,39 @@ int findGenre(const char* text, int length) {
         if (k == length && g[k] == 0) return i;
     }
     return -1;
+}
+
+TrackRecord* copyTrackTags(const TrackRecord* r) {
+    auto* c = static_cast<TrackRecord*>(std::calloc(1, sizeof(TrackRecord)));
+    if (!c) return nullptr;
+    c->path = copyText(r->path);
+    if (!c->path) {
+        std::free(c);
+        return nullptr;
+    }
+    c->fileName = afterLastSeparator(c->path);
+    c->stackOffset = kNotInOrder;
+    c->row = -1;
+    for (int f = 0; f < kTextFieldCount; ++f) {
+        textField(c, f) = copyText(textField(r, f));
+        if (const char* kept = keptText(r, f)) setKeptText(c, f, kept);
+    }
+    c->trackNumber = r->trackNumber;
+    c->genre = r->genre;
+    c->lengthText = copyText(r->lengthText);
+    c->trackLength = r->trackLength;
+    c->tagSource = r->tagSource;
+    return c;
+}
+
+void swapTrackTags(TrackRecord* a, TrackRecord* b) {
+    for (int f = 0; f < kTextFieldCount; ++f) std::swap(textField(a, f), textField(b, f));
+    std::swap(a->kept, b->kept);
+    std::swap(a->trackNumber, b->trackNumber);
+    std::swap(a->genre, b->genre);
+    std::swap(a->lengthText, b->lengthText);
+    std::swap(a->trackLength, b->trackLength);
+    std::swap(a->tagSource, b->tagSource);
 }
 
 }  // namespace quorbel

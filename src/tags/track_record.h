@@ -77,6 +77,11 @@ TrackRecord* createTrack(const char* pathOrUrl);
 void setTrackPath(TrackRecord* record, const char* path);
 void destroyTrack(TrackRecord* record);
 void clearTags(TrackRecord* record);
+// A record of its own with the path and everything the tag readers touch (texts, numbers,
+// length, where the tags came from), outside any list: a reader on another thread fills it
+// as it would fill the record. swapTrackTags then trades those fields between two records.
+TrackRecord* copyTrackTags(const TrackRecord* record);
+void swapTrackTags(TrackRecord* a, TrackRecord* b);
 
 // The file's own text of a field that the record holds only with loss (UTF-8), or null.
 const char* keptText(const TrackRecord* r, int field);

@@ -135,6 +135,8 @@ struct FakeWorker {
                 for (Read& read : self->reads) destroyTrack(read.record);
                 self->reads.clear();
             },
+            .queueLoad = nullptr,
+            .queueTagReads = nullptr,
         };
     }
     // What the worker would post back: everything held, in one batch per 32.

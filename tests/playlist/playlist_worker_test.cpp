@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playlist_fakes.h"
@@ -26,6 +28,9 @@ struct WorkerRig {
     size_t next = 0;
     std::vector<Note> notes;
     int refuse = 0;  // the receiver refuses posts
+    // Folders a load may list: a folder's files and subfolders, each already sorted.
+    std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> folders;
+    std::vector<std::string> errors;  // captions of the scan-failed boxes
     WorkerOutbox outbox{};
     WorkerState state{};
 
@@ -46,6 +51,20 @@ struct WorkerRig {
                         if (self->queue[i].message == PLWORK_READ) return 1;
                     return 0;
                 },
+            .listFolder =
+                [](void* t, const std::string& folder, std::vector<std::string>* files,
+                   std::vector<std::string>* subfolders) {
+                    auto* self = static_cast<WorkerRig*>(t);
+                    auto it = self->folders.find(folder);
+                    if (it == self->folders.end()) return 0;
+                    *files = it->second.first;
+                    *subfolders = it->second.second;
+                    return 1;
+                },
+            .folderError = [](void* t, const char*, const char* caption) {
+                static_cast<WorkerRig*>(t)->errors.push_back(caption);
+            },
+            .takeTagReads = nullptr,
         };
         state = {.generation = &generation, .outbox = &outbox, .pending = nullptr};
     }
