@@ -9,7 +9,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,8 +24,12 @@
 
 namespace quorbel {
 
+// The listed records by their paths folded to lower case: an open-addressed table of
+// record references (linear probing, at most half full), 16-32 bytes a track where a map
+// of folded copies of the paths took some 150.
 struct PathIndex {
-    std::unordered_map<std::string, uint32_t> counts;
+    std::vector<const TrackRecord*> slots;  // a power of two in size, or empty; null is free
+    size_t used = 0;
 };
 
 // Listed records asked for a tag read: `asked` holds each until its copy comes back (or it
@@ -121,17 +124,70 @@ std::string normalisedPath(const char* path) {
 
 // --- path index -----------------------------------------------------------------------
 
-// Paths are one path whatever their letter case, non-ASCII letters too, as the file system has them.
-void indexAdd(Playlist* pl, const TrackRecord* r) { ++pl->paths->counts[pathFoldKey(r->path)]; }
+// Paths are one path whatever their letter case, non-ASCII letters too, as the file system
+// has them: the index hashes and compares their fold keys.
+uint64_t foldedHash(const char* path) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : pathFoldKey(path)) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
 
+size_t homeSlot(const PathIndex* x, const char* path) { return foldedHash(path) & (x->slots.size() - 1); }
+
+void placeInIndex(PathIndex* x, const TrackRecord* r) {
+    size_t i = homeSlot(x, r->path);
+    while (x->slots[i]) i = (i + 1) & (x->slots.size() - 1);
+    x->slots[i] = r;
+}
+
+void indexAdd(Playlist* pl, const TrackRecord* r) {
+    PathIndex* x = pl->paths;
+    if ((x->used + 1) * 2 > x->slots.size()) {
+        std::vector<const TrackRecord*> old(std::max<size_t>(64, x->slots.size() * 2), nullptr);
+        old.swap(x->slots);
+        for (const TrackRecord* t : old)
+            if (t) placeInIndex(x, t);
+    }
+    placeInIndex(x, r);
+    ++x->used;
+}
+
+// The record's own slot goes; the entries after it in its run move back where their
+// probes would still find them.
 void indexRemove(Playlist* pl, const TrackRecord* r) {
-    auto it = pl->paths->counts.find(pathFoldKey(r->path));
-    if (it == pl->paths->counts.end()) return;
-    if (--it->second == 0) pl->paths->counts.erase(it);
+    PathIndex* x = pl->paths;
+    if (x->slots.empty()) return;
+    const size_t mask = x->slots.size() - 1;
+    size_t i = homeSlot(x, r->path);
+    while (x->slots[i] != r) {
+        if (!x->slots[i]) return;
+        i = (i + 1) & mask;
+    }
+    for (size_t j = (i + 1) & mask; x->slots[j]; j = (j + 1) & mask) {
+        const size_t home = homeSlot(x, x->slots[j]->path);
+        // Movable when its home does not lie cyclically in (i, j].
+        const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!between) {
+            x->slots[i] = x->slots[j];
+            i = j;
+        }
+    }
+    x->slots[i] = nullptr;
+    --x->used;
 }
 
 bool indexHas(const Playlist* pl, const char* path) {
-    return pl->paths->counts.count(pathFoldKey(path)) != 0;
+    const PathIndex* x = pl->paths;
+    if (x->slots.empty()) return false;
+    const std::string key = pathFoldKey(path);
+    for (size_t i = homeSlot(x, path); x->slots[i]; i = (i + 1) & (x->slots.size() - 1))
+        if (pathFoldKey(x->slots[i]->path) == key) return true;
+    return false;
+}
+
+void indexClear(Playlist* pl) {
+    std::vector<const TrackRecord*>().swap(pl->paths->slots);
+    pl->paths->used = 0;
 }
 
 // --- list links -----------------------------------------------------------------------
@@ -417,7 +473,7 @@ void clearPlaylist(Playlist* pl) {
         r = next;
     }
     pl->head = pl->tail = nullptr;
-    pl->paths->counts.clear();
+    indexClear(pl);
     // Reads on their way come back under the old generation and are dropped.
     pl->tagReads->asked.clear();
     pl->tagReads->waiting.clear();
@@ -504,6 +560,8 @@ void receiveTagReads(Playlist* pl, TagReadBlock* block) {
     destroyTagReadBlock(block);
     sendTagReads(pl);
 }
+
+uint32_t tagReadsWaiting(const Playlist* pl) { return static_cast<uint32_t>(pl->tagReads->asked.size()); }
 
 void addFile(Playlist* pl, const char* pathOrUrl, const char* title) {
     TrackRecord* r = trackForPath(pl->engine, pathOrUrl, title);

@@ -160,6 +160,7 @@ void playWhenLoaded(Playlist* playlist);
 // redrawn when the tags come back), else here and now.
 void readTagsSoon(Playlist* playlist, TrackRecord* record);
 void receiveTagReads(Playlist* playlist, TagReadBlock* block);  // frees the block
+uint32_t tagReadsWaiting(const Playlist* playlist);  // asked and not back yet
 void receiveBatch(Playlist* playlist, TrackBatch* batch);  // frees the batch
 void removeTrack(Playlist* playlist, TrackRecord* record);
 // The same for a set of records (in any order, each once), in one pass over the list and
