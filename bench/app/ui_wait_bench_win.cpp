@@ -7,16 +7,19 @@
 //  - the longest time the user-interface thread kept a message waiting, from the start until
 //    the list is full, and while a running player takes in the 10 000-file folder handed to
 //    it by a second start.
+// Private memory is the Linux process's own (Private_Clean + Private_Dirty of its smaps):
+// what Wine's calls report for another process is empty. The click goes in by SendInput,
+// into the input queue, where it waits behind posted messages as a user's click would.
 // A probe thread sends the player window an empty message every millisecond or two; a sent
 // message is taken between any two messages the thread handles, so its wait is how long
 // the thread was busy with one.
 #include <windows.h>
-// after windows.h
-#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,11 +67,54 @@ HWND findOwnWindow(const char* cls, DWORD process) {
     return nullptr;
 }
 
-size_t privateBytes(HANDLE process) {
-    PROCESS_MEMORY_COUNTERS_EX c{};
-    c.cb = sizeof c;
-    if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&c), sizeof c)) return 0;
-    return c.PrivateUsage;
+std::string readWhole(const std::string& path) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return {};
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
+    CloseHandle(f);
+    return text;
+}
+
+bool containsNoCase(std::string text, std::string part) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : part) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text.find(part) != std::string::npos;
+}
+
+// The Linux process whose command line names the program (Wine shows the Windows path).
+std::string gUnixProc;
+bool findUnixProcess(const std::string& exe) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA("Z:\\proc\\*", &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool got = false;
+    do {
+        if (found.cFileName[0] < '0' || found.cFileName[0] > '9') continue;
+        const std::string dir = std::string("Z:\\proc\\") + found.cFileName;
+        std::string line = readWhole(dir + "\\cmdline");
+        for (char& c : line)
+            if (!c) c = ' ';
+        if (containsNoCase(line, exe)) {
+            gUnixProc = dir;
+            got = true;
+        }
+    } while (!got && FindNextFileA(h, &found));
+    FindClose(h);
+    return got;
+}
+
+size_t privateBytes(HANDLE) {
+    const std::string text = readWhole(gUnixProc + "\\smaps_rollup");
+    size_t kib = 0;
+    for (const char* key : {"Private_Clean:", "Private_Dirty:"}) {
+        const size_t at = text.find(key);
+        if (at != std::string::npos) kib += std::strtoull(text.c_str() + at + std::strlen(key), nullptr, 10);
+    }
+    return kib * 1024;
 }
 
 // The window's pixels as the screen shows them, top-down BGRA.
@@ -171,11 +217,21 @@ double waitUntilSettled(HANDLE process, double start, size_t* bytes) {
     return since - start;
 }
 
-// A right click in the middle of the player, and the time until its menu is up.
+// A right click on the player, and the time until its menu is up.
 double clickUntilMenu(HWND player, DWORD process) {
     RECT r{};
     GetWindowRect(player, &r);
-    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    // A point of the player that no other window covers (the playlist window may).
+    int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    for (int gy = 1; gy < 8; ++gy)
+        for (int gx = 1; gx < 8; ++gx) {
+            POINT p{r.left + (r.right - r.left) * gx / 8, r.top + (r.bottom - r.top) * gy / 8};
+            if (GetAncestor(WindowFromPoint(p), GA_ROOT) == player) {
+                x = p.x;
+                y = p.y;
+                gy = gx = 8;
+            }
+        }
     const int sw = GetSystemMetrics(SM_CXSCREEN) - 1, sh = GetSystemMetrics(SM_CYSCREEN) - 1;
     INPUT in[3]{};
     in[0].type = in[1].type = in[2].type = INPUT_MOUSE;
@@ -185,7 +241,7 @@ double clickUntilMenu(HWND player, DWORD process) {
     in[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
     in[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
     const double t = nowMs();
-    SendInput(3, in, sizeof(INPUT));
+    if (SendInput(3, in, sizeof(INPUT)) != 3) return -1;
     while (nowMs() - t < kWaitMs) {
         if (HWND menu = findOwnWindow(kMenuClass, process)) {
             const double answered = nowMs() - t;
@@ -230,6 +286,7 @@ Start startOnce(bool takeReference, void (*then)(HANDLE, HWND, DWORD) = nullptr)
     HANDLE p = launch(quoted(gExe), gDir.c_str());
     if (!p) return s;
     const DWORD id = GetProcessId(p);
+
     HWND w = nullptr;
     while (!w && nowMs() - t0 < kWaitMs) {
         w = findOwnWindow(kPlayerClass, id);
@@ -256,6 +313,8 @@ Start startOnce(bool takeReference, void (*then)(HANDLE, HWND, DWORD) = nullptr)
         }
         s.clickAt = nowMs() - t0;
         s.click = clickUntilMenu(w, id);
+        gUnixProc.clear();
+        findUnixProcess("ui-wait\\quorbel.exe");
         s.filled = waitUntilSettled(p, t0, &s.bytes);
         s.longest = stopProbe(&probe);
         if (then) then(p, w, id);
@@ -329,8 +388,12 @@ int main() {
                     gFolder.c_str());
         return 1;
     }
-    // The same track may be listed again; the playlist window shown, as a user keeps it.
-    writeText(gDir + "\\quorbel.ini", "[Misc]\r\nFileonce=0\r\nShowPlaylist=1\r\nAutoplay=0\r\n");
+    // The same track may be listed again; the playlist window shown, as a user keeps it,
+    // below the player and clear of the corner where Wine's tray window sits.
+    writeText(gDir + "\\quorbel.ini",
+              "[Misc]\r\nFileonce=0\r\nShowPlaylist=1\r\nAutoplay=0\r\n"
+              "[WindowPos]\r\nWindowX=400\r\nWindowY=200\r\nPlaylistX=100\r\nPlaylistY=450\r\n"
+              "PlaylistW=800\r\nPlaylistH=500\r\n");
 
     writeList(0, files);
     const Start empty = startOnce(true);
