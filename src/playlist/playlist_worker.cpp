@@ -132,7 +132,7 @@ void offerFile(LoadRun* run, const std::string& path) {
     }
     std::string bytes;
     if (playlistFiles().readFile(path.c_str(), type == kPlaylistPls ? kPlsLimitBytes : kM3uLimitBytes, &bytes))
-        offerPlaylistText(run, path.c_str(), type, bytes);
+        offerPlaylistText(run, path.c_str(), type, playlistTextInRecord(bytes));
     if (settings().Shuffle && !run->stopped) {
         flush(run->s);
         run->s->outbox->post(run->s->outbox->target, PLNOTE_SHUFFLE, 0, 0);
@@ -177,6 +177,8 @@ bool lastSongAfterFirst(const LoadJob* job) {
 void onLoad(WorkerState* s, LoadJob* job) {
     LoadRun run{s, job};
     if (job->kind == kLoadPlaylistText) {
+        // Written in UTF-8, or by an earlier version in the legacy code page.
+        job->text = playlistTextInRecord(job->text);
         run.lastSongToCome = job->findLastSong && isCurrent(s, job->generation) && lastSongAfterFirst(job);
         offerPlaylistText(&run, job->path.c_str(), kPlaylistM3u, job->text);
     } else if (job->kind == kLoadFolder) {
