@@ -1,11 +1,13 @@
 // The list view as a window under Wine: messages sent to it reach the state machine, the
 // skin font sets the row height, auto-repeat takes its periods from the keyboard settings,
-// a lost capture ends a press, and painting puts bands, ink colours, right-aligned text
-// and the owner's background where the skin and the record say.
+// a lost capture ends a press, painting puts bands, ink colours, right-aligned text and the
+// owner's background where the skin and the record say, and rows in other scripts draw
+// their glyphs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -355,6 +357,51 @@ TEST_F(ListViewWindow, PaintingShowsBandsInkAndTheOwnerBackground) {
                          std::to_string(lv->vbarRect.bottom + kListY) + "," + std::to_string(kListW + kListX) + "," +
                          std::to_string(kListH + kListY);
     EXPECT_EQ(gCalls, (std::vector<std::string>{strip, corner}));
+}
+
+// Rows in other scripts (the program's manifest makes the code page UTF-8): each pair is one
+// text and its reverse. Boxes or '?' for characters the fonts lack would look the same both
+// ways round; the glyphs do not.
+const char* const kScripts[] = {
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE", "\xE3\x81\xAE\xE6\x9C\xAC\xE6\x97\xA5",  // 日本の, の本日
+    "\xCE\xA3\xCF\x89\xCE\xBA", "\xCE\xBA\xCF\x89\xCE\xA3",                          // Σωκ, κωΣ
+    "\xD0\xA4\xD0\xB8\xD0\xBB", "\xD0\xBB\xD0\xB8\xD0\xA4",                          // Фил, лиФ
+    "???",
+};
+const char* scriptText(void* item) { return kScripts[reinterpret_cast<std::uintptr_t>(item) % 7]; }
+
+TEST_F(ListViewWindow, OtherScriptsDrawTheirGlyphs) {
+    ASSERT_EQ(GetACP(), UINT(CP_UTF8));
+    beginUpdate(lv);
+    addColumn(lv, "Title", 200, scriptText, COLUMN_NO_HIDE);
+    for (int i = 0; i < 7; ++i) appendRow(lv, reinterpret_cast<void*>(static_cast<std::uintptr_t>(i)));
+    endUpdate(lv);
+    const std::vector<std::uint32_t> px = paint();
+    const std::uint32_t ink = rgb(playlistSkin()->textColour);
+    // Each row's ink as a mask from its first inked column, and how wide it is.
+    auto inkOf = [&](int row) {
+        std::vector<std::vector<bool>> columns;
+        for (int x = 0; x < 200; ++x) {
+            std::vector<bool> column;
+            bool any = false;
+            for (int y = rowY(row) - 2; y < rowY(row) - 2 + rh(); ++y) {
+                column.push_back(px[std::size_t(y) * kListW + x] == ink);
+                any = any || column.back();
+            }
+            if (any || !columns.empty()) columns.push_back(column);
+        }
+        while (!columns.empty() && std::find(columns.back().begin(), columns.back().end(), true) == columns.back().end())
+            columns.pop_back();
+        return columns;
+    };
+    const auto question = inkOf(6);
+    ASSERT_FALSE(question.empty());
+    for (int row = 0; row < 6; row += 2) {
+        const auto text = inkOf(row), reversed = inkOf(row + 1);
+        EXPECT_GT(text.size(), 8u) << kScripts[row];
+        EXPECT_NE(text, reversed) << kScripts[row] << ": drawn as boxes?";
+        EXPECT_NE(text, question) << kScripts[row] << ": drawn as '?'";
+    }
 }
 
 TEST_F(ListViewWindow, AnEmptyListShowsHeaderAndBackgroundOnly) {
