@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "base/text_codepage.h"
 
 namespace quorbel {
 
@@ -158,7 +159,8 @@ void applyDefine(SkinDescription& d, std::string_view args) {
         d.maskColour = colourValue(value);
     } else if (sameNoCase(name, "Playlist_Font")) {
         d.hasFont = true;
-        d.fontFace.assign(value.substr(0, kSkinFontFaceMax));
+        // LOGFONT's face name holds 31 bytes: a UTF-8 name is cut there between characters.
+        d.fontFace.assign(value.substr(0, textCut(value.data(), value.size(), kSkinFontFaceMax)));
     } else if (sameNoCase(name, "Playlist_Colour_Text")) {
         d.textColour = colourValue(value);
     } else if (sameNoCase(name, "Playlist_Colour_Selected")) {

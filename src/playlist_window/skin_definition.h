@@ -74,7 +74,7 @@ struct SkinDescription {
     std::uint32_t version = 0;
     std::uint32_t maskColour = 0;
     bool hasFont = false;
-    std::string fontFace;  // at most kSkinFontFaceMax characters
+    std::string fontFace;  // at most kSkinFontFaceMax bytes, never half a character
     std::int32_t listBorders[4] = {};  // left, top, right, bottom
     std::uint32_t textColour = 0, selectedColour = 0, playingColour = 0, headerTextColour = 0;
     std::int32_t minWidth = 0, minHeight = 0;
