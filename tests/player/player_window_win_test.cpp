@@ -1,6 +1,6 @@
 // The real player window under Wine, over a backdrop, read back from the screen: the
 // first show, notifications posted to it, skin changes with size and shape, the title,
-// tooltips, the trace, and payloads freed.
+// tooltips (one in another script too), the trace, and payloads freed.
 #include "player_support_win.h"
 
 #include <commctrl.h>
@@ -261,6 +261,24 @@ TEST_F(PlayerWindowTest, ThirteenTooltipsWithTheirRectanglesAndTexts) {
     loadDefaultSkin();
     applySkinChange(player.hwnd);
     check("built-in again", false);
+}
+
+TEST_F(PlayerWindowTest, ATooltipInAnotherScriptKeepsItsCharacters) {
+    ASSERT_EQ(GetACP(), UINT(CP_UTF8));  // the manifest's code page
+    HWND tip = playerWindow().tooltip;
+    ASSERT_NE(tip, nullptr);
+    std::snprintf(playerSkin().elements[0].tip, kSkinTooltipChars, "%s", "\xE5\x86\x8D\xE7\x94\x9F \xCE\xA3");  // 再生 Σ
+    updateTooltips(1);
+    wchar_t text[64] = L"";
+    TOOLINFOW t{};
+    t.cbSize = sizeof t;
+    t.hwnd = player.hwnd;
+    t.uId = 0;
+    t.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, sizeof text / sizeof text[0], LPARAM(&t));
+    EXPECT_EQ(std::wstring(text), L"\u518D\u751F \u03A3");
+    loadDefaultSkin();
+    applySkinChange(player.hwnd);
 }
 
 TEST_F(PlayerWindowTest, TheBuiltInFaceIs261By181WithGreenCutOut) {
