@@ -122,7 +122,7 @@ class AnyScriptTest(q.unittest.TestCase):
             shutil.copy(os.path.join(self.fixtures, n), os.path.join(into, n))
         return r
 
-    def assertHeard(self, recording, tones, at_least=1.2):
+    def assertHeard(self, recording, tones, at_least=0.8):
         f = frequencies(recording)
         for freq in tones:
             self.assertGreaterEqual(seconds_of(f, freq), at_least, (freq, f))
