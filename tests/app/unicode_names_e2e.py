@@ -2,6 +2,7 @@
 line play (their tones reach the sink) and are remembered in UTF-8; a default.m3u and a
 quorbel.ini that an earlier version wrote in Windows-1252 come back whole."""
 import os
+import shutil
 import time
 
 import quorbel_e2e as q
@@ -67,6 +68,20 @@ class UnicodeNamesTest(q.unittest.TestCase):
         opened = [l for l in self.utf8_lines(rig, "trace.txt") if l.startswith("cmd ENGCMD_OPEN ")]
         for name, _ in NAMES:
             self.assertTrue(any(name in l for l in opened), (name, opened))
+
+    def test_an_input_plug_in_opens_a_utf8_path(self):
+        # The test plug-in opens its file with CreateFileA inside this process: the UTF-8
+        # path it is given names the file, as a plug-in author's would.
+        rig = self.rig("unicode-plug-in", ini={"Misc": {"Autoplay": "1"}})
+        shutil.copy(os.path.join(q.BUILD, "plugin_bridge", "play", "in_tone.dll"), rig.dir)
+        name = "\u97f3 \u03a6\u03c9\u03bd\u03ae \u0417\u0432\u0443\u043a.tone"  # 音 Φωνή Звук
+        rig.write(name, "660 3000\n")
+        with rig.record("plug-in") as rec:
+            rig.start(rig.winpath(name))
+            self.assertTrue(rig.wait_window())
+            time.sleep(3.5)
+            self.assertEqual(rig.close(), 0)
+        self.assertGreater(seconds_of(frequencies(rec.path), 660), 1.5)
 
     def test_an_earlier_versions_windows_1252_files_come_back_whole(self):
         rig = self.rig("unicode-legacy", ini=False)
