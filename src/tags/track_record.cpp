@@ -323,8 +323,8 @@ bool storeFileText(TrackRecord* r, int field, const char* text, size_t n) {
     bool whole = true;
     if (field == kTextTrack) {
         r->trackNumber = leadingTrackNumber(text, n);
-        if (n > static_cast<size_t>(kTrackTextChars)) {
-            n = kTrackTextChars;
+        if (textChars(text, n) > static_cast<size_t>(kTrackTextChars)) {
+            n = textCharsPrefix(text, n, kTrackTextChars);  // characters, never half of one
             whole = false;
         }
     }
@@ -456,7 +456,7 @@ void setTrackText(TrackRecord* r, const char* text) {
     r->trackNumber = *text ? static_cast<uint8_t>(value) : kNoTrackNumber;
     freeText(r->trackText);
     dropKeptText(r, kTextTrack);
-    r->trackText = copyText(text, static_cast<int>(strnlen(text, kTrackTextChars)));
+    r->trackText = copyText(text, static_cast<int>(textCharsPrefix(text, std::strlen(text), kTrackTextChars)));
     r->tagDirty = 1;
     refreshTrackRow(r);
 }

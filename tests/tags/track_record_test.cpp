@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/text_codepage.h"
 #include "tag_test_util.h"
 #include "tags/tag_dispatch.h"
 
@@ -71,6 +72,24 @@ TEST(TrackRecord, TrackNumberSetters) {
     setTrackNumber(r.get(), 255);
     EXPECT_EQ(r->trackText, nullptr);
     EXPECT_EQ(r->trackNumber, 255);
+}
+
+// In UTF-8 a track text keeps 15 characters, never half of one, and a reader's longer text
+// is kept whole for the write.
+TEST(TrackRecord, TrackTextsCountCharacters) {
+    setRecordCodePage(&kUtf8CodePage);
+    std::string sixteen = "3/12 ";
+    for (int i = 0; i < 11; ++i) sixteen += "\xe6\x97\xa5";
+    auto r = newTrack();
+    setTrackText(r.get(), sixteen.c_str());
+    EXPECT_EQ(std::string(r->trackText), sixteen.substr(0, 5 + 10 * 3));
+    EXPECT_EQ(r->trackNumber, 3);
+    std::u16string wide;
+    utf8ToUtf16(sixteen.data(), sixteen.size(), wide);
+    setFileText(r.get(), kTextTrack, wide.data(), wide.size());
+    EXPECT_EQ(std::string(r->trackText), sixteen.substr(0, 5 + 10 * 3));
+    EXPECT_EQ(text(keptText(r.get(), kTextTrack)), sixteen);
+    setRecordCodePage(nullptr);
 }
 
 TEST(TrackRecord, Columns) {
