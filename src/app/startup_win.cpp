@@ -459,9 +459,18 @@ void startPlaybackIfAsked(Playlist* pl, int added) {
     startPlayingFromOrder();
 }
 
+// The button options ("-play", "-stop", ...) press once the list they are meant for is in:
+// a remembered list or a folder still on its way from the worker takes them when it arrives.
+void pressStartButtons() {
+    for (int command : gStart.buttons) PostMessageA(shell().player, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    gStart.buttons.clear();
+}
+
 // The remembered list's first track is in: Autoplay plays it, or waits for the last song
 // when that is still to come, as it would have after a load on this thread.
 void remembered(void*, int lastSongToCome) {
+    Playlist* pl = shell().playlist;
+    if (pl && !pl->loadsOut) pressStartButtons();
     if (!gStart.autoplayAfterLoad) return;
     gStart.autoplayAfterLoad = 0;
     if (lastSongToCome) {
@@ -682,8 +691,7 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     // 30.
     startPlaybackIfAsked(pl, added);
     s.running = 1;
-    for (int command : gStart.buttons) PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
-    gStart.buttons.clear();
+    if (!pl->loadsOut) pressStartButtons();
     // 31.
     createPlayerTooltips(window);
     startUpDone(window);
