@@ -61,6 +61,7 @@ void noAdd(void*, const char*) {}
 const char* noFolder(void*) { return ""; }
 std::string samePath(void*, const char* path) { return path; }
 void noPlay(void*) {}
+void noOptions(void*, const Settings&, int) {}
 
 constexpr CommandLineHost kNoHost = {
     .context = nullptr,
@@ -79,6 +80,7 @@ constexpr CommandLineHost kNoHost = {
     .programFolder = noFolder,
     .fullPath = samePath,
     .playFromOrder = noPlay,
+    .optionsHandedOver = noOptions,
     .afterHandOff = noPlay,
     .wake = noPlay,
 };
@@ -158,6 +160,7 @@ int applyOptions(int count, const char* const* args, void* runningWindow) {
         }
         if (known) continue;
         if (sameNoCase(name, "skin")) {
+            commandLineState().skinGiven = 1;
             if (on) {
                 s.UseDefault = 1;
             } else if (i + 1 < count) {
@@ -225,7 +228,10 @@ void takeInHandOff(int count, const char* const* texts, void* ownWindow) {
     // The shell opens several selected files as one start each, a fraction of a second
     // apart: each appends to the last instead of replacing it.
     if (host.tickCount(host.context) - state.lastHandOff < kHandOffWindowMs) state.addMode = 1;
+    const Settings before = settings();
+    state.skinGiven = 0;
     applyOptions(count, texts, ownWindow);
+    host.optionsHandedOver(host.context, before, state.skinGiven);
     if (addFileArguments(count, texts) && !state.addMode) host.playFromOrder(host.context);
     host.afterHandOff(host.context);
     state.addMode = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+
 namespace quorbel {
 
 inline constexpr char kHelpCaption[] = "Quorbel command line options";
@@ -61,6 +63,10 @@ void startUpDone(void* ownWindow);
     std::string (*fullPath)(void* context, const char* path);
     // Hand-off reception.
     void (*playFromOrder)(void* context);  // setActive(pickFromOrder()), playActive(1)
+    // The options of a running player's command line are in the settings record: apply
+    // what changed since `before` at once, as its menu or options dialog would (skinGiven:
+    // "-skin"/"+skin" was among them), before the files come.
+    void (*optionsHandedOver)(void* context, const Settings& before, int skinGiven);
     void (*afterHandOff)(void* context);   // drawButtons, and the equaliser to the engine again
     // A hand-off is waiting: have takeInHandOffs run soon, from the thread's own loop, so
     // that the sender's message returns at once (even while this side shows a box).
@@ -75,6 +81,7 @@ struct CommandLineState {
     // that its first file argument cannot clear what they added.
     int ready = 0;
     std::vector<std::vector<std::string>> waiting;
+    int skinGiven = 0;  // the last options named a skin ("-skin FILE", "+skin")
 };
 
 void setCommandLineHost(const CommandLineHost* host);  // null restores the do-nothing host

@@ -22,6 +22,7 @@
 #include "base/modeless_dialogs_win.h"
 #include "base/settings.h"
 #include "base/win_handle.h"
+#include "engine/engine.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
 #include "output/bounded_call_win.h"
@@ -32,6 +33,7 @@
 #include "player/player_link.h"
 #include "player/player_window_win.h"
 #include "player/skin.h"
+#include "player/skin_list.h"
 #include "player/skin_loader.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_files.h"
@@ -231,6 +233,26 @@ std::string hostFullPath(void*, const char* path) {
     return n && n < sizeof full ? std::string(full) : std::string(path);
 }
 void hostPlayFromOrder(void*) { startPlayingFromOrder(); }
+// What a running player does with options handed over, each as its menu or the options
+// dialog would do it: the settings record already holds the new values.
+void hostOptionsHandedOver(void*, const Settings& before, int skinGiven) {
+    const Settings& now = settings();
+    HWND player = shell().player;
+    Playlist* pl = shell().playlist;
+    if (now.Ontop != before.Ontop) applyOntop(player, now.Ontop);
+    if (now.TaskBar != before.TaskBar) applyTaskbarMode(player, now.TaskBar);
+    if (now.Outputmode != before.Outputmode) postToEngine(ENGCMD_SWITCH_OUTPUT, 0, 0);
+    if (!before.Fileonce && now.Fileonce && pl) removeDuplicates(pl);
+    if (now.Shuffle != before.Shuffle && pl) {
+        if (now.Shuffle) reshuffle(pl, 1);
+        else restackAll(pl);
+    }
+    if (skinGiven && player) {
+        SkinSelection& skin = skinSelection();
+        skin.nextSkinIsDefault = now.UseDefault ? 1 : 0;
+        SendMessageA(player, WM_COMMAND, IDM_SWITCH_SKIN, 0);
+    }
+}
 void hostAfterHandOff(void*) {
     drawButtons();
     sendEqualiser();
@@ -256,6 +278,7 @@ const CommandLineHost kShellHost = {
     .programFolder = hostProgramFolder,
     .fullPath = hostFullPath,
     .playFromOrder = hostPlayFromOrder,
+    .optionsHandedOver = hostOptionsHandedOver,
     .afterHandOff = hostAfterHandOff,
     .wake = hostWake,
 };

@@ -29,7 +29,7 @@ inline constexpr uint32_t ENGCMD_LIST_OUTPUTS = 0x800B;
 inline constexpr uint32_t ENGCMD_SET_EQUALISER = 0x800C;       // wParam: heap EqualiserSettings
 inline constexpr uint32_t ENGCMD_SWITCH_OUTPUT = 0x800D;       // index read from Outputmode
 inline constexpr uint32_t ENGCMD_REGISTER_TYPES = 0x800E;
-static_assert(ENGCMD_SET_VOLUME == 0x800F);                  // wParam: 0..100
+static_assert(ENGCMD_SET_VOLUME == 0x800F);  // wParam: 0..100, lParam: outputBit()s played at full
 
 // Notifications: posted to EngineHandle::notifyWindow; lParam 0 unless stated.
 inline constexpr uint32_t ENGNOTE_STATE = 0x8101;            // wParam: STATE_*
@@ -66,6 +66,7 @@ struct EngineState {
     StreamInfo openFormat;  // sampleRate, stereo, sixteenBit the output was opened with
     EqualiserStage stage;
     int volume;         // last ENGCMD_SET_VOLUME, given to every output opened
+    uint32_t volumeReached;  // its lParam: outputs the system mixer reaches, played at full
     int positionRange;  // last ENGCMD_SET_POSITION_RANGE
     int lastPosition;   // last ENGNOTE_POSITION, -1 none
     int lastScaled;     // last ENGNOTE_POSITION_SCALED, -1 none

@@ -9,6 +9,7 @@
 #include "base/settings.h"
 #include "engine/engine.h"
 #include "engine/shell_registration_win.h"
+#include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
 #include "engine/module_registry.h"
 
@@ -84,6 +85,12 @@ void reportPosition(EngineState& e) {
     reportPositionAt(e, e.outputOpen ? d->getPosition(d) : 0);
 }
 
+// The current output at the player's volume, or at full where the system mixer reaches it.
+void applyVolume(EngineState& e) {
+    OutputModule* out = e.currentOutput;
+    if (out->setVolume) out->setVolume(out, outputVolumeFor(e.currentOutputIndex, e.volume, e.volumeReached));
+}
+
 void openOutputFor(EngineState& e, DecoderModule* d) {
     StreamInfo info{};
     d->getInfo(d, &info);
@@ -95,7 +102,7 @@ void openOutputFor(EngineState& e, DecoderModule* d) {
     e.stage.setup(&e.stage, info.sampleRate, info.sixteenBit);
     OutputModule* out = e.currentOutput;
     out->open(out, &info, &e.stage);
-    if (out->setVolume) out->setVolume(out, e.volume);
+    applyVolume(e);
     e.pumpNow = 1;
 }
 
@@ -147,7 +154,7 @@ void tryReopen(EngineState& e) {
     OutputModule* out = e.currentOutput;
     if (out->reopen && out->reopen(out)) {
         e.outputLost = 0;
-        if (out->setVolume) out->setVolume(out, e.volume);
+        applyVolume(e);
         e.pumpNow = 1;
         return;
     }
@@ -294,7 +301,8 @@ void onRegisterTypes(EngineState& e, const MSG&) {
 
 void onSetVolume(EngineState& e, const MSG& m) {
     e.volume = static_cast<int>(m.wParam);
-    if (e.outputOpen && e.currentOutput->setVolume) e.currentOutput->setVolume(e.currentOutput, e.volume);
+    e.volumeReached = static_cast<uint32_t>(m.lParam);
+    if (e.outputOpen) applyVolume(e);
 }
 
 struct CommandRoute {

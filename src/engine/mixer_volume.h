@@ -2,6 +2,7 @@
 // volume. Portable: the arithmetic is shared by the mixer, the outputs and their tests.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/settings.h"
@@ -33,12 +34,25 @@ constexpr uint32_t waveOutVolumeFor(int volume) {
     return level | (level << 16);
 }
 
-// DirectSound: an attenuation of ((100 − v) × 0.01)³ × −10000 hundredths of a decibel,
-// truncated toward zero (100 gives 0, 50 gives −1250, 0 gives −10000).
-constexpr long directSoundAttenuationFor(int volume) {
+// DirectSound: the same loudness curve as the mixer and wave-out (amplitude v / 100), as an
+// attenuation in hundredths of a decibel, rounded; 0 and below give the floor of -10000. A
+// track switched between the outputs while playing then keeps its loudness.
+inline long directSoundAttenuationFor(int volume) {
     const int v = volume < 0 ? 0 : (volume > kFullVolume ? kFullVolume : volume);
-    const double share = (kFullVolume - v) * 0.01;
-    return static_cast<long>(share * share * share * -10000.0);
+    if (v == 0) return -10000;
+    const double hundredths = 2000.0 * std::log10(v / double(kFullVolume));
+    const long rounded = static_cast<long>(hundredths - 0.5);
+    return rounded < -10000 ? -10000 : rounded;
+}
+
+// The outputs that a system mixer control already makes louder or softer, as bits by
+// output index: the engine plays those at full volume and applies the player's volume to
+// the others itself. Carried in lParam of ENGCMD_SET_VOLUME (0 in the internal mode).
+constexpr uint32_t outputBit(int index) { return 1u << index; }
+
+// What output `index` applies for ENGCMD_SET_VOLUME(volume, reached).
+constexpr int outputVolumeFor(int index, int volume, uint32_t reached) {
+    return (reached & outputBit(index)) ? kFullVolume : volume;
 }
 
 }  // namespace quorbel

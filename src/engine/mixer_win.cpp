@@ -1,8 +1,14 @@
 // The system mixer volume through the winmm mixer calls. The wave-out device opened in
 // openMixer only names the mixer that belongs to the default output; it plays nothing.
+// Since Vista the mixer's volume controls are this program's audio session volume, which
+// wave-out and DirectSound streams share; Wine's reach only its wave-out streams (and its
+// wave line none), so openMixer looks at what the control moves and the engine applies the
+// volume itself to the outputs the control leaves alone.
 #include "engine/mixer_win.h"
 
+#include <audiopolicy.h>
 #include <mmddk.h>
+#include <mmdeviceapi.h>
 
 #include "base/settings.h"
 #include "engine/engine.h"
@@ -131,63 +137,168 @@ MIXERCONTROLDETAILS oneChannel(const SystemMixer* m, MIXERCONTROLDETAILS_UNSIGNE
     return details;
 }
 
+// The volume of this process's default audio session, where DirectSound streams play.
+// Absent before Vista (no audio sessions: the mixer's controls are the hardware's then).
+class DefaultSession {
+public:
+    DefaultSession() {
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        uninitialise_ = SUCCEEDED(com);
+        IMMDeviceEnumerator* devices = nullptr;
+        if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                    reinterpret_cast<void**>(&devices))))
+            return;
+        IMMDevice* device = nullptr;
+        IAudioSessionManager* sessions = nullptr;
+        if (SUCCEEDED(devices->GetDefaultAudioEndpoint(eRender, eConsole, &device)) &&
+            SUCCEEDED(device->Activate(__uuidof(IAudioSessionManager), CLSCTX_ALL, nullptr,
+                                       reinterpret_cast<void**>(&sessions)))) {
+            const GUID defaultSession{};
+            if (FAILED(sessions->GetSimpleAudioVolume(&defaultSession, FALSE, &volume_))) volume_ = nullptr;
+        }
+        if (sessions) sessions->Release();
+        if (device) device->Release();
+        devices->Release();
+    }
+    ~DefaultSession() {
+        if (volume_) volume_->Release();
+        if (uninitialise_) CoUninitialize();
+    }
+    DefaultSession(const DefaultSession&) = delete;
+    DefaultSession& operator=(const DefaultSession&) = delete;
+    bool present() const { return volume_ != nullptr; }
+    float level() const {
+        float v = -1.0f;
+        if (volume_) volume_->GetMasterVolume(&v);
+        return v;
+    }
+
+private:
+    ISimpleAudioVolume* volume_ = nullptr;
+    bool uninitialise_ = false;
+};
+
+DWORD readLevel(const SystemMixer* m);
+void writeLevel(const SystemMixer* m, DWORD value);
+
+// Which outputs the open control reaches. A control that does not hold a level (Wine's
+// wave line) reaches none. Wave-out streams follow any working control; DirectSound
+// streams follow it where moving it moves the default session (Windows) or where there are
+// no sessions (the hardware mixer before Vista). The control is nudged by one step and put
+// back at once, too short and too small to be heard.
+void learnReach(SystemMixer* m) {
+    m->reachedOutputs = 0;
+    DefaultSession session;
+    m->ownControl = session.present() ? 1 : 0;
+    const DWORD level = readLevel(m);
+    if (level == kUnanswered) return;
+    m->reachedOutputs = outputBit(kOutputWaveMapper);
+    if (!session.present()) {
+        m->reachedOutputs |= outputBit(kOutputDirectSound);
+        return;
+    }
+    const float before = session.level();
+    writeLevel(m, level >= kMixerLevelPerPercent ? level - kMixerLevelPerPercent : level + kMixerLevelPerPercent);
+    const float nudged = session.level();
+    writeLevel(m, level);
+    if (nudged != before) m->reachedOutputs |= outputBit(kOutputDirectSound);
+}
+
+// What the engine is told for the player's volume in the current mode.
+void tellEngine(const SystemMixer* m) {
+    postEngineVolume(m, volumePercent(), m->mixer ? m->reachedOutputs : 0);
+}
+
+bool reachesEveryOutput(const SystemMixer* m) {
+    const uint32_t all = outputBit(kOutputWaveMapper) | outputBit(kOutputDirectSound);
+    return (m->reachedOutputs & all) == all;
+}
+
+DWORD readLevel(const SystemMixer* m) {
+    // A control that answers without filling the value in (Wine's wave line does) would
+    // otherwise read as silence and pull the slider to 0.
+    MIXERCONTROLDETAILS_UNSIGNED level{kUnanswered};
+    MIXERCONTROLDETAILS details = oneChannel(m, &level);
+    if (mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(m->mixer), &details,
+                                MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
+        return kUnanswered;
+    return level.dwValue;
+}
+
+void writeLevel(const SystemMixer* m, DWORD value) {
+    MIXERCONTROLDETAILS_UNSIGNED level{value};
+    MIXERCONTROLDETAILS details = oneChannel(m, &level);
+    mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(m->mixer), &details,
+                           MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
+}
+
 }  // namespace
 
-void postEngineVolume(const SystemMixer* m, int v) {
-    traceEngineCommand(ENGCMD_SET_VOLUME, static_cast<uintptr_t>(v), 0);
-    PostThreadMessageA(m->engineThreadId, ENGCMD_SET_VOLUME, static_cast<WPARAM>(v), 0);
+void postEngineVolume(const SystemMixer* m, int v, uint32_t reached) {
+    traceEngineCommand(ENGCMD_SET_VOLUME, static_cast<uintptr_t>(v), static_cast<intptr_t>(reached));
+    PostThreadMessageA(m->engineThreadId, ENGCMD_SET_VOLUME, static_cast<WPARAM>(v), static_cast<LPARAM>(reached));
 }
 
 void closeMixer(SystemMixer* m) {
     if (m->mixer) mixerClose(m->mixer);
     m->mixer = nullptr;
     m->mixerControl = kNoMixerControl;
+    m->reachedOutputs = 0;
 }
 
 void openMixer(SystemMixer* m) {
     closeMixer(m);
     const int mode = settings().Mode;
+    if (mode == kMixerMaster || mode == kMixerWave) {
+        ProbeWaveOut device;
+        m->mixer = openDefaultMixer(device.get(), m->notifyWindow);  // none: the engine's own volume
+        MIXERLINEA line;
+        if (m->mixer && findLine(m->mixer, mode, &line)) m->mixerControl = findVolumeControl(m->mixer, line);
+        if (m->mixer) learnReach(m);
+    }
+    tellEngine(m);
+}
+
+void switchMixerMode(SystemMixer* m) {
+    if (m->mixer && m->ownControl && readLevel(m) != kUnanswered) writeLevel(m, mixerLevelForVolume(kFullVolume));
+    closeMixer(m);
+    const int mode = settings().Mode;
     if (mode != kMixerMaster && mode != kMixerWave) {
-        postEngineVolume(m, volumePercent());
+        openMixer(m);
         return;
     }
-    ProbeWaveOut device;
-    HMIXER mixer = openDefaultMixer(device.get(), m->notifyWindow);
-    if (!mixer) return;  // no mixer: the volume falls back to the engine's own
-    m->mixer = mixer;
-    MIXERLINEA line;
-    if (findLine(mixer, mode, &line)) m->mixerControl = findVolumeControl(mixer, line);
-    // The engine plays at full level and the system control does the rest.
-    postEngineVolume(m, kFullVolume);
+    // The control takes the volume the user had, then the engine learns what it reaches.
+    const int kept = volumePercent();
+    openMixer(m);
+    if (m->mixer && readLevel(m) != kUnanswered) {
+        writeLevel(m, mixerLevelForVolume(kept));
+        volumePercent() = getSystemVolume(m);
+    } else {
+        volumePercent() = kept;
+    }
+    tellEngine(m);
 }
 
 void setSystemVolume(SystemMixer* m, int v) {
     if (!m->mixer) {
-        postEngineVolume(m, volumePercent());
+        tellEngine(m);
         return;
     }
-    MIXERCONTROLDETAILS_UNSIGNED level{mixerLevelForVolume(v)};
-    MIXERCONTROLDETAILS details = oneChannel(m, &level);
-    mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(m->mixer), &details,
-                           MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
+    writeLevel(m, mixerLevelForVolume(v));
+    if (!reachesEveryOutput(m)) tellEngine(m);
 }
 
 int getSystemVolume(const SystemMixer* m) {
     if (!m->mixer) return volumePercent();
-    // A control that answers without filling the value in (Wine's wave line does) would
-    // otherwise read as silence and pull the slider to 0.
-    MIXERCONTROLDETAILS_UNSIGNED level{kUnanswered};
-    MIXERCONTROLDETAILS details = oneChannel(m, &level);
-    if (mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(m->mixer), &details,
-                                MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR ||
-        level.dwValue == kUnanswered)
-        return volumePercent();
-    return volumeForMixerLevel(level.dwValue);
+    const DWORD level = readLevel(m);
+    return level == kUnanswered ? volumePercent() : volumeForMixerLevel(level);
 }
 
 int onMixerControlChange(SystemMixer* m, LPARAM controlId) {
     if (!m->mixer || static_cast<DWORD>(controlId) != m->mixerControl) return 0;
+    const int before = volumePercent();
     volumePercent() = getSystemVolume(m);
+    if (volumePercent() != before && !reachesEveryOutput(m)) tellEngine(m);
     return 1;
 }
 

@@ -2,14 +2,11 @@
 // Portable: the device glue in dsound_win.cpp reads the cursors and moves the bytes.
 #include "output/dsound_ring.h"
 
+#include "engine/mixer_volume.h"
+
 namespace quorbel {
 
-int32_t dsoundVolume(int percent) {
-    if (percent < 0) percent = 0;
-    if (percent > 100) percent = 100;
-    double attenuation = (100 - percent) * 0.01;
-    return static_cast<int32_t>(attenuation * attenuation * attenuation * -10000.0);
-}
+int32_t dsoundVolume(int percent) { return static_cast<int32_t>(directSoundAttenuationFor(percent)); }
 
 void DsoundRing::observe(uint32_t play, uint32_t write, bool running) {
     uint32_t played = ringDistance(cursor_, play);

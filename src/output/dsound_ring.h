@@ -16,8 +16,8 @@ struct RingSpan {
     uint32_t bytes;
 };
 
-// Buffer volume in hundredths of a decibel for 0..100 percent (out of range is limited),
-// ((100 - v) * 0.01)^3 * -10000 truncated toward zero.
+// Buffer volume in hundredths of a decibel for 0..100 percent (out of range is limited):
+// amplitude v / 100, as the mixer and wave-out give it (engine/mixer_volume.h).
 int32_t dsoundVolume(int percent);
 
 // Bytes from `from` forward to `to` around the buffer, 0..size-1.

@@ -243,6 +243,8 @@ void optionsInit(HWND dialog) {
     gSkinBrowsed = 0;
 }
 
+}  // namespace
+
 void applyTaskbarMode(HWND player, int onTaskbar) {
     if (!player) return;
     LONG_PTR ex = GetWindowLongPtrA(player, GWL_EXSTYLE);
@@ -266,6 +268,8 @@ void applyOntop(HWND player, int onTop) {
     SetWindowPos(player, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (tip) SetWindowLongPtrA(tip, GWLP_HWNDPARENT, LONG_PTR(player));
 }
+
+namespace {
 
 int readNumber(HWND dialog, int id, int fallback) {
     BOOL ok = FALSE;
@@ -307,9 +311,8 @@ void optionsOk(HWND dialog) {
         s.Mode = volumeModeOf(static_cast<int>(modeIndex));
         EngineHandle* engine = playerWindow().engine;
         SystemMixer* mixer = engine ? engine->mixer : nullptr;
-        if (mixer) openMixer(mixer);
-        if (s.Mode == kMixerInternal) volumePercent() = kMaxVolume;
-        else if (mixer) volumePercent() = getSystemVolume(mixer);
+        // The user keeps hearing the volume the slider shows, in the new mode too.
+        if (mixer) switchMixerMode(mixer);
         if (player) placeSlider(kVolumeSlider, volumePercent());
     }
     // 7

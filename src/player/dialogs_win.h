@@ -30,6 +30,11 @@ void showOpenUrlDialog(HWND player);
 // the front instead of a second one being made. Returns the dialog.
 HWND showOptionsDialog(HWND player);
 
+// What the options dialog does when its "on top" or "taskbar" box changed; a running
+// player's command line does the same.
+void applyTaskbarMode(HWND player, int onTaskbar);
+void applyOntop(HWND player, int onTop);
+
 // The options dialog's two buttons, also for callers without the dialog. 1 when every
 // key or link was written; each shows its confirmation or its failure message.
 int registerShellTypes(HWND owner);

@@ -48,6 +48,7 @@ struct RecordingHost {
             .programFolder = [](void*) { return "C:\\q\\"; },
             .fullPath = [](void*, const char* p) { return std::string("C:\\cwd\\") + p; },
             .playFromOrder = [](void* c) { of(c).say("play"); },
+            .optionsHandedOver = [](void* c, const Settings&, int skin) { if (skin) of(c).say("skin-given"); },
             .afterHandOff = [](void* c) { of(c).say("redraw"); },
             .wake = [](void* c) { of(c).say("wake"); },
         };

@@ -26,8 +26,8 @@ TEST(OutputVolumes, WaveOutLevelAndDirectSoundAttenuation) {
         uint32_t waveOut;
         long attenuation;
     } rows[] = {
-        {100, 0xFFFFFFFFu, 0},  {99, 0xFDB0FDB0u, 0},      {50, 0x80208020u, -1250},
-        {10, 0x19A019A0u, -7290}, {0, 0, -10000},           {-3, 0, -10000},
+        {100, 0xFFFFFFFFu, 0},    {99, 0xFDB0FDB0u, -9},     {50, 0x80208020u, -602},
+        {10, 0x19A019A0u, -2000}, {0, 0, -10000},           {-3, 0, -10000},
         {130, 0xFFFFFFFFu, 0},
     };
     for (const auto& r : rows) {

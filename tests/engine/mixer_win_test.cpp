@@ -12,6 +12,7 @@
 #include "engine/mixer_command.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
+#include "engine/modules.h"
 
 using namespace quorbel;
 
@@ -56,13 +57,22 @@ void pumpUntil(Done done) {
     }
 }
 
-// The engine's end: ENGCMD_SET_VOLUME values posted to this thread, in order.
+// The engine's end: ENGCMD_SET_VOLUME values posted to this thread, in order, and the
+// outputs the last one said the mixer reaches.
+uint32_t lastReached = 0;
 std::vector<int> takeEngineVolumes() {
     std::vector<int> got;
     MSG msg;
-    while (PeekMessageA(&msg, reinterpret_cast<HWND>(-1), ENGCMD_SET_VOLUME, ENGCMD_SET_VOLUME, PM_REMOVE))
+    while (PeekMessageA(&msg, reinterpret_cast<HWND>(-1), ENGCMD_SET_VOLUME, ENGCMD_SET_VOLUME, PM_REMOVE)) {
         got.push_back(static_cast<int>(msg.wParam));
+        lastReached = static_cast<uint32_t>(msg.lParam);
+    }
     return got;
+}
+
+// What each output plays at after the posted volumes, as the engine applies them.
+int heardOn(int output, const std::vector<int>& posted) {
+    return posted.empty() ? -1 : outputVolumeFor(output, posted.back(), lastReached);
 }
 
 // A second handle on the same control, as another program would hold it.
@@ -147,10 +157,23 @@ TEST_F(MixerTest, MasterModeMovesTheSpeakersVolume) {
     openMixer(&mixer);
     ASSERT_NE(mixer.mixer, nullptr);
     ASSERT_NE(mixer.mixerControl, kNoMixerControl);
-    EXPECT_EQ(takeEngineVolumes(), std::vector<int>{kFullVolume});  // the engine plays at full level
+    // Wave-out streams follow the master control, so the engine plays them at full level.
+    const std::vector<int> posted = takeEngineVolumes();
+    EXPECT_EQ(heardOn(kOutputWaveMapper, posted), kFullVolume);
+    RecordProperty("master_reaches_directsound", (lastReached & outputBit(kOutputDirectSound)) ? 1 : 0);
     OtherProgram other(mixerIdOf(mixer.mixer));
     checkLevels(&mixer, other);
-    EXPECT_TRUE(takeEngineVolumes().empty());  // the mixer takes the volume, not the engine
+    // An output the control does not reach (DirectSound under Wine) gets the volume from the
+    // engine instead; one it reaches stays at full.
+    volumePercent() = 30;
+    setSystemVolume(&mixer, 30);
+    const std::vector<int> after = takeEngineVolumes();
+    if (lastReached & outputBit(kOutputDirectSound)) {
+        EXPECT_TRUE(after.empty());
+    } else {
+        EXPECT_EQ(heardOn(kOutputDirectSound, after), 30);
+        EXPECT_EQ(heardOn(kOutputWaveMapper, after), kFullVolume);
+    }
 }
 
 TEST_F(MixerTest, WaveModeFindsTheWaveOutLine) {
@@ -159,7 +182,8 @@ TEST_F(MixerTest, WaveModeFindsTheWaveOutLine) {
     openMixer(&mixer);
     ASSERT_NE(mixer.mixer, nullptr);
     ASSERT_NE(mixer.mixerControl, kNoMixerControl);
-    EXPECT_EQ(takeEngineVolumes(), std::vector<int>{kFullVolume});
+    const std::vector<int> posted = takeEngineVolumes();
+    ASSERT_FALSE(posted.empty());
     OtherProgram other(mixerIdOf(mixer.mixer));
     // Wine's wave line has a volume control that neither keeps nor reports a level; there
     // the player's volume must stay as it is instead of reading as silence.
@@ -169,8 +193,13 @@ TEST_F(MixerTest, WaveModeFindsTheWaveOutLine) {
     if (holdsLevels) {
         checkLevels(&mixer, other);
     } else {
+        // A control that does nothing reaches no output: the engine applies the volume.
+        EXPECT_EQ(heardOn(kOutputWaveMapper, posted), 40);
+        EXPECT_EQ(heardOn(kOutputDirectSound, posted), 40);
+        volumePercent() = 80;
         setSystemVolume(&mixer, 80);
-        EXPECT_EQ(getSystemVolume(&mixer), 40);
+        EXPECT_EQ(getSystemVolume(&mixer), 80);
+        EXPECT_EQ(heardOn(kOutputWaveMapper, takeEngineVolumes()), 80);
     }
 }
 
@@ -197,6 +226,42 @@ TEST_F(MixerTest, ChangeThroughAnotherHandleMovesThePlayersVolume) {
     other.set(mixer.mixerControl, 90 * 655);
     EXPECT_EQ(onMixerControlChange(&mixer, static_cast<LPARAM>(mixer.mixerControl + 1)), 0);
     EXPECT_EQ(volumePercent(), 20);
+}
+
+// The options dialog's mode change: the volume the user hears and the slider shows stays,
+// the engine is sent that volume, and this program's own control is given back full.
+TEST_F(MixerTest, SwitchingModesKeepsTheVolumeHeard) {
+    settings().Mode = kMixerMaster;
+    volumePercent() = 40;
+    openMixer(&mixer);
+    ASSERT_NE(mixer.mixer, nullptr);
+    setSystemVolume(&mixer, 40);
+    const DWORD control = mixer.mixerControl;
+    const int own = mixer.ownControl;
+    OtherProgram other(mixerIdOf(mixer.mixer));
+    takeEngineVolumes();
+
+    settings().Mode = kMixerInternal;
+    switchMixerMode(&mixer);
+    EXPECT_EQ(mixer.mixer, nullptr);
+    EXPECT_EQ(volumePercent(), 40);
+    const std::vector<int> internal = takeEngineVolumes();
+    EXPECT_EQ(heardOn(kOutputWaveMapper, internal), 40);
+    EXPECT_EQ(heardOn(kOutputDirectSound, internal), 40);
+    RecordProperty("own_control", own);
+    if (own) {
+        EXPECT_EQ(other.get(control), 65500u);  // else the whole system's: left alone
+    }
+
+    volumePercent() = 25;
+    settings().Mode = kMixerMaster;
+    switchMixerMode(&mixer);
+    ASSERT_NE(mixer.mixer, nullptr);
+    EXPECT_EQ(volumePercent(), 25);
+    EXPECT_EQ(other.get(mixer.mixerControl), 25u * 655u);
+    const std::vector<int> master = takeEngineVolumes();
+    EXPECT_EQ(heardOn(kOutputWaveMapper, master), kFullVolume);
+    EXPECT_EQ(heardOn(kOutputDirectSound, master), (lastReached & outputBit(kOutputDirectSound)) ? 100 : 25);
 }
 
 TEST_F(MixerTest, InternalModeOpensNoMixerAndDrivesTheEngine) {

@@ -12,12 +12,13 @@ using namespace quorbel;
 
 namespace {
 
-TEST(DsoundVolume, HundredthsOfADecibelFollowTheCubeOfTheAttenuation) {
+// The same amplitude as wave-out and the mixer at each volume: 50 is half (-6.02 dB).
+TEST(DsoundVolume, HundredthsOfADecibelGiveTheAmplitudeOfTheVolume) {
     struct Row {
         int percent;
         int32_t hundredths;
-    } rows[] = {{100, 0},   {99, 0},     {90, -10},    {75, -156}, {50, -1250},
-                {1, -9702}, {0, -10000}, {-5, -10000}, {250, 0}};
+    } rows[] = {{100, 0},   {99, -9},    {90, -92},    {75, -250}, {50, -602}, {10, -2000},
+                {1, -4000}, {0, -10000}, {-5, -10000}, {250, 0}};
     for (const Row& r : rows) EXPECT_EQ(dsoundVolume(r.percent), r.hundredths) << r.percent;
 }
 
