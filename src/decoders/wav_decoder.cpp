@@ -1,7 +1,9 @@
-// WAV decoder: hands the bytes of a PCM data chunk to the engine unchanged.
+// WAV decoder: hands the bytes of an 8- or 16-bit PCM data chunk to the engine unchanged,
+// and converts 24- and 32-bit integer and 32-bit float data to dithered 16-bit.
 // Reads through C stdio (whose open shares reading and writing), so it is portable.
 #include "decoders/wav_decoder.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,16 +16,22 @@ namespace {
 constexpr uint32_t kRiffHeaderBytes = 12;
 constexpr uint32_t kChunkHeaderBytes = 8;
 constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-// KSDATAFORMAT_SUBTYPE_PCM: 00000001-0000-0010-8000-00AA00389B71, as stored.
+// KSDATAFORMAT_SUBTYPE_PCM: 00000001-0000-0010-8000-00AA00389B71, as stored; the float
+// subtype differs only in its first byte (3).
 constexpr uint8_t kPcmSubformat[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
 constexpr int64_t kMaxBytesPerSecond = INT32_MAX;
+constexpr uint32_t kDitherSeed = 0x9E3779B9u;
 
 struct WavState {
     std::FILE* file;
     WavLayout layout;
     int64_t positionSeconds;
     int64_t positionBytes;
+    uint8_t* scratch;  // the file's bytes of one decode call for the converted formats
+    uint32_t scratchBytes;
+    uint32_t ditherSeed;
 };
 
 WavState* stateOf(DecoderModule* m) { return static_cast<WavState*>(m->state); }
@@ -103,6 +111,7 @@ int wavOpen(DecoderModule* m, const char* path, uintptr_t, NotifyWindow) {
 
 void wavShutdown(DecoderModule* m) {
     wavClose(m);  // the engine closes first; a file left open would leak its handle
+    if (WavState* s = stateOf(m)) std::free(s->scratch);
     std::free(m->state);
     m->state = nullptr;
     freeExtensions(m);
@@ -110,14 +119,37 @@ void wavShutdown(DecoderModule* m) {
 
 void wavInfo(DecoderModule* m, StreamInfo* out) { *out = stateOf(m)->layout.info; }
 
+// Reads up to `want` bytes of the file's data into `buffer`, converting where the format
+// asks: then `want` counts the engine's 16-bit bytes and the file gives whole frames only.
+// Returns the engine's bytes and sets *fileBytes to what was read from the file.
+size_t readData(WavState* s, void* buffer, uint32_t want, size_t* fileBytes) {
+    const WavLayout& l = s->layout;
+    if (l.samples == kWavAsIs) return *fileBytes = std::fread(buffer, 1, want, s->file);
+    const uint32_t outFrame = uint32_t(l.info.stereo + 1) * 2;
+    const uint32_t frames = want / outFrame;
+    const uint32_t need = frames * l.frameBytes;
+    if (need > s->scratchBytes) {
+        auto* grown = static_cast<uint8_t*>(std::realloc(s->scratch, need));
+        if (!grown) return *fileBytes = 0;
+        s->scratch = grown;
+        s->scratchBytes = need;
+    }
+    const size_t got = std::fread(s->scratch, 1, need, s->file) / l.frameBytes;  // a cut last frame is dropped
+    const uint32_t samples = uint32_t(got) * uint32_t(l.info.stereo + 1);
+    convertWavSamples(l.samples, s->scratch, static_cast<int16_t*>(buffer), samples, &s->ditherSeed);
+    *fileBytes = got * l.frameBytes;
+    return got * outFrame;
+}
+
 int wavDecode(DecoderModule* m, void* buffer, uint32_t* bytes) {
     WavState* s = stateOf(m);
-    size_t got = s->file ? std::fread(buffer, 1, *bytes, s->file) : 0;
+    size_t fileBytes = 0;
+    size_t got = s->file ? readData(s, buffer, *bytes, &fileBytes) : 0;
     *bytes = uint32_t(got);
     if (got == 0) return 0;
     // Every whole second is carried: a pump buffer may hold more than one at low rates.
     int64_t bps = s->layout.bytesPerSecond;
-    s->positionBytes += int64_t(got);
+    s->positionBytes += int64_t(fileBytes);
     s->positionSeconds += s->positionBytes / bps;
     s->positionBytes %= bps;
     return 1;
@@ -133,7 +165,8 @@ void wavSeek(DecoderModule* m, int32_t numerator, int32_t denominator) {
     if (fraction > 1.0f) fraction = 1.0f;
     int64_t wanted = int64_t(fraction * float(s->layout.dataSize));
     uint32_t offset = wanted > int64_t(s->layout.dataSize) ? s->layout.dataSize : uint32_t(wanted);
-    offset &= ~uint32_t(3);
+    if (s->layout.samples == kWavAsIs) offset &= ~uint32_t(3);
+    else offset -= offset % s->layout.frameBytes;
     int64_t bps = s->layout.bytesPerSecond;
     s->positionSeconds = offset / bps;
     s->positionBytes = offset % bps;
@@ -162,13 +195,59 @@ int64_t fileSize(std::FILE* f) {
 
 }  // namespace
 
-bool isWavPcm(const uint8_t* fmt, uint32_t size) {
-    if (size < kWavFormatBytes) return false;
-    uint16_t tag = le16(fmt), channels = le16(fmt + 2), bits = le16(fmt + 14);
-    if (tag == kFormatPcm) return true;
-    return tag == kFormatExtensible && size >= kWavExtensibleBytes &&
-           std::memcmp(fmt + 24, kPcmSubformat, sizeof kPcmSubformat) == 0 && (bits == 8 || bits == 16) &&
-           (channels == 1 || channels == 2);
+int wavSamplesOf(const uint8_t* fmt, uint32_t size) {
+    if (size < kWavFormatBytes) return -1;
+    const uint16_t channels = le16(fmt + 2), bits = le16(fmt + 14);
+    uint16_t tag = le16(fmt);
+    const bool extensible = tag == kFormatExtensible;
+    if (extensible) {
+        if (size < kWavExtensibleBytes || std::memcmp(fmt + 28, kPcmSubformat + 4, sizeof kPcmSubformat - 4) != 0)
+            return -1;
+        const uint32_t sub = le32(fmt + 24);
+        if (sub != kFormatPcm && sub != kFormatFloat) return -1;
+        tag = uint16_t(sub);
+    }
+    // Plain integer PCM other than 24 and 32 bits is handed over as it always was.
+    if (!extensible && tag == kFormatPcm && bits != 24 && bits != 32) return kWavAsIs;
+    if (channels != 1 && channels != 2) return -1;
+    if (tag == kFormatPcm && (bits == 8 || bits == 16)) return kWavAsIs;
+    if (tag == kFormatPcm && bits == 24) return kWavInt24;
+    if (tag == kFormatPcm && bits == 32) return kWavInt32;
+    if (tag == kFormatFloat && bits == 32) return kWavFloat32;
+    return -1;
+}
+
+bool isWavPcm(const uint8_t* fmt, uint32_t size) { return wavSamplesOf(fmt, size) >= 0; }
+
+void convertWavSamples(int samples, const uint8_t* in, int16_t* out, uint32_t count, uint32_t* seed) {
+    uint32_t x = *seed ? *seed : kDitherSeed;
+    for (uint32_t i = 0; i < count; ++i) {
+        double v = 0.0;  // in steps of the 16-bit result
+        if (samples == kWavInt24) {
+            const int32_t raw = int32_t(uint32_t(in[0]) << 8 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 24);
+            v = raw / 65536.0;
+            in += 3;
+        } else if (samples == kWavInt32) {
+            v = int32_t(le32(in)) / 65536.0;
+            in += 4;
+        } else {
+            const uint32_t bitsOf = le32(in);
+            float f;
+            std::memcpy(&f, &bitsOf, sizeof f);
+            v = f == f ? double(f) * 32768.0 : 0.0;  // NaN plays as silence
+            in += 4;
+        }
+        // Two uniform numbers of 0..1 steps: their difference is triangular over -1..1.
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        const double a = (x >> 8) / 16777216.0;
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        const double b = (x >> 8) / 16777216.0;
+        double y = std::floor(v + a - b + 0.5);
+        if (y > 32767.0) y = 32767.0;
+        if (y < -32768.0) y = -32768.0;
+        out[i] = int16_t(y);
+    }
+    *seed = x;
 }
 
 int readWavLayout(std::FILE* f, WavLayout* out) {
@@ -185,7 +264,8 @@ int readWavLayout(std::FILE* f, WavLayout* out) {
     unsigned char fmt[kWavExtensibleBytes];
     uint32_t head = size < kWavExtensibleBytes ? size : kWavExtensibleBytes;
     if (!readAll(f, fmt, head) || !skipByReading(f, size - head)) return 0;
-    if (!isWavPcm(fmt, head)) return 0;
+    const int samples = wavSamplesOf(fmt, head);
+    if (samples < 0) return 0;
     uint32_t channels = le16(fmt + 2);
     uint32_t samplesPerSecond = le32(fmt + 4);
     uint32_t bits = le16(fmt + 14);
@@ -193,11 +273,14 @@ int readWavLayout(std::FILE* f, WavLayout* out) {
     if (samplesPerSecond == 0) return 0;
 
     StreamInfo& info = out->info;
-    info.bitrateKbps = int32_t(bits * channels * samplesPerSecond / 1000);
+    info.bitrateKbps = int32_t(uint64_t(bits) * channels * samplesPerSecond / 1000);
     info.sampleRate = int32_t(samplesPerSecond);
     info.stereo = channels == 2 ? 1 : 0;
-    info.sixteenBit = bits == 16 ? 1 : 0;
-    int64_t bps = int64_t(info.stereo + 1) * (info.sixteenBit + 1) * int64_t(samplesPerSecond);
+    info.sixteenBit = bits == 16 || samples != kWavAsIs ? 1 : 0;
+    out->samples = samples;
+    out->frameBytes = samples == kWavAsIs ? 0 : channels * (bits / 8);
+    int64_t bps = samples == kWavAsIs ? int64_t(info.stereo + 1) * (info.sixteenBit + 1) * int64_t(samplesPerSecond)
+                                      : int64_t(out->frameBytes) * int64_t(samplesPerSecond);
     if (bps > kMaxBytesPerSecond) return 0;  // no real rate comes near; the counters are 32-bit
     out->bytesPerSecond = int32_t(bps);
 
@@ -229,6 +312,7 @@ int openWavFile(DecoderModule* m, std::FILE* f) {
     s->layout = layout;
     s->positionSeconds = 0;
     s->positionBytes = 0;
+    s->ditherSeed = kDitherSeed;
     return 1;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -87,7 +89,7 @@ TEST(WavDecoder, PlayableFilesDeliverTheirBytesUnchanged) {
 
 TEST(WavDecoder, RefusedFilesLeaveTheModuleClosed) {
     const char* rows[] = {
-        "sox-24-extensible", "extensible-float", "sox-float",     "alaw",      "data-before-fmt",
+        "float-64",          "pcm-24-3ch",       "alaw",          "data-before-fmt",
         "zero-rate",         "short-fmt",        "fmt-cut-short", "not-riff",  "empty",
         "riff-not-wave",     "no-data-chunk",    "huge-fmt-size", "huge-skip", "no-such-file"};
     for (const char* name : rows) {
@@ -181,3 +183,96 @@ TEST(WavDecoder, OpeningAnotherFileReplacesTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Tone {
+    double rmsDb;   // of both channels, relative to full scale
+    double hertz;   // by the left channel's rising zero crossings
+    size_t frames;  // stereo 16-bit frames delivered
+};
+
+Tone measure(const std::vector<unsigned char>& bytes) {
+    const size_t frames = bytes.size() / 4;
+    double sum = 0;
+    int rising = 0;
+    int16_t last = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const auto left = int16_t(bytes[4 * i] | bytes[4 * i + 1] << 8);
+        const auto right = int16_t(bytes[4 * i + 2] | bytes[4 * i + 3] << 8);
+        sum += double(left) * left + double(right) * right;
+        if (i > 0 && last < 0 && left >= 0) ++rising;
+        last = left;
+    }
+    const double rms = std::sqrt(sum / double(2 * (frames ? frames : 1))) / 32768.0;
+    return {20 * std::log10(rms > 0 ? rms : 1e-9), rising * 44100.0 / double(frames ? frames : 1), frames};
+}
+
+}  // namespace
+
+// 24- and 32-bit integer and 32-bit float files play as 16-bit at the pitch, level and
+// length of the same tone written at 16 bits, and seek by whole frames of their own data.
+TEST(WavDecoder, WideAndFloatSamplesPlayAsDithered16Bit) {
+    Decoder reference;
+    ASSERT_EQ(reference.open("tone-16"), 1);
+    const Tone want = measure(reference.drain(65536));
+    ASSERT_EQ(want.frames, 4u * 44100u);
+    const struct {
+        const char* name;
+        int32_t bitrateKbps;
+        uint32_t frameBytes;
+    } rows[] = {{"tone-24-pcm", 2116, 6},   {"tone-24-extensible", 2116, 6}, {"tone-32-pcm", 2822, 8},
+                {"tone-32-extensible", 2822, 8}, {"tone-float", 2822, 8},  {"tone-float-extensible", 2822, 8},
+                {"sox-float", 2822, 8},     {"sox-24-extensible", 2116, 6}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Decoder d;
+        ASSERT_EQ(d.open(r.name), 1);
+        StreamInfo info{};
+        d.m.getInfo(&d.m, &info);
+        EXPECT_EQ(info.sampleRate, 44100);
+        EXPECT_EQ(info.stereo, 1);
+        EXPECT_EQ(info.sixteenBit, 1);
+        EXPECT_EQ(info.bitrateKbps, r.bitrateKbps);
+        if (std::string(r.name).rfind("tone", 0) != 0) continue;  // sox's short samples: played, not measured
+        EXPECT_EQ(info.lengthSeconds, 4);
+        // Odd capacities: a call never splits a frame of the file's data.
+        const Tone got = measure(d.drain(4093));
+        EXPECT_EQ(got.frames, want.frames);
+        EXPECT_NEAR(got.rmsDb, want.rmsDb, 0.5);
+        EXPECT_NEAR(got.rmsDb, -14.0, 0.5);  // -11 dBFS peak is -14 dB RMS
+        EXPECT_NEAR(got.hertz, 720.0, 7.2);
+
+        // Half way: the position says 2 s and the rest is 2 s of the tone.
+        d.m.seek(&d.m, 1, 2);
+        EXPECT_EQ(d.m.getPosition(&d.m), 2);
+        const Tone rest = measure(d.drain(65536));
+        EXPECT_EQ(rest.frames, want.frames / 2);
+        EXPECT_NEAR(rest.hertz, 720.0, 7.2);
+        EXPECT_EQ(d.m.getPosition(&d.m), 4);
+    }
+}
+
+// The dither is one step of triangular noise: silence becomes -1, 0 or +1 only, a value
+// half way between two steps rounds to either, and full-scale floats are held to the range.
+TEST(WavDecoder, ConversionDithersByOneStepAndClamps) {
+    uint32_t seed = 1;
+    const uint8_t zeros[3 * 64] = {};
+    int16_t out[64];
+    convertWavSamples(kWavInt24, zeros, out, 64, &seed);
+    int nonZero = 0;
+    for (int16_t v : out) {
+        EXPECT_GE(v, -1);
+        EXPECT_LE(v, 1);
+        nonZero += v != 0;
+    }
+    EXPECT_GT(nonZero, 0);  // dithered, not truncated
+    const float loud[4] = {1.5f, -2.0f, 1.0f, -1.0f};
+    uint8_t bytes[sizeof loud];
+    std::memcpy(bytes, loud, sizeof loud);
+    convertWavSamples(kWavFloat32, bytes, out, 4, &seed);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_EQ(out[1], -32768);
+    EXPECT_GE(out[2], 32766);
+    EXPECT_LE(out[3], -32767);
+}

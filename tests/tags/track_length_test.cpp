@@ -112,8 +112,9 @@ TEST(TrackLength, WorkedExamples) {
         {"data claiming fewer bytes than follow", "a.wav", claiming(wav(16, 2, 44100, 1764000), 176400), 1},
         {"extensible, 16-bit stereo PCM", "a.wav", extensibleWav(16, 2, 44100, 1764000), 10},
         {"extensible, 8-bit mono PCM", "a.wav", extensibleWav(8, 1, 8000, 24000), 3},
-        {"extensible, 24-bit PCM", "a.wav", extensibleWav(24, 2, 44100, 2646000), kNone},
-        {"extensible, floating point", "a.wav", extensibleWav(16, 2, 44100, 1764000, 3), kNone},
+        {"extensible, 24-bit PCM", "a.wav", extensibleWav(24, 2, 44100, 2646000), 10},  // played, converted
+        {"extensible, 32-bit float", "a.wav", extensibleWav(32, 2, 44100, 3528000, 3), 10},
+        {"extensible, 16-bit floating point", "a.wav", extensibleWav(16, 2, 44100, 1764000, 3), kNone},
         {"extensible, three channels", "a.wav", extensibleWav(16, 3, 44100, 1764000), kNone},
         {"extensible cut to 16 bytes of format", "a.wav", extensibleCut, kNone},
         {"an ID3v2 tag whose size bytes have their top bits set", "a.wav", topBits + wav(8, 1, 8000, 80000),
