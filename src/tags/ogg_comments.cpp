@@ -75,7 +75,18 @@ constexpr CommentField kCommentFields[] = {{"TITLE", kTextTitle},
                                            {"ARTIST", kTextArtist},
                                            {"ALBUM", kTextAlbum},
                                            {"TRACKNUMBER", kTextTrack},
+                                           {"DATE", kTextYear},
                                            {"GENRE", -1}};
+constexpr char kDateComment[] = "DATE";
+
+// A DATE that starts with four digits ("2003", "2003-05-01") gives them as the year;
+// any other text is the year as it stands.
+size_t yearLength(const char* value, size_t n) {
+    if (n < 4) return n;
+    for (size_t i = 0; i < 4; ++i)
+        if (value[i] < '0' || value[i] > '9') return n;
+    return 4;
+}
 
 // vorbisfile's view of a TagFile: offsets relative to base (the end of an ID3v2 tag in
 // front), and the file stays with its owner.
@@ -311,6 +322,7 @@ unsigned applyVorbisComment(TrackRecord* r, const char* text, size_t length, uns
     size_t n = length - nameLength - 1;
     for (const CommentField& f : kCommentFields) {
         if (!sameNoCase(text, nameLength, f.name)) continue;
+        if (f.field == kTextYear) n = yearLength(value, n);
         unsigned bit = 1u << (&f - kCommentFields);
         if (taken & bit) return taken;  // the first comment of a name counts, as the writer replaces it
         std::u16string wide;
@@ -452,6 +464,19 @@ int planOggRewrite(const TrackRecord* r, TagFile& file, OggRewrite& out) {
             continue;
         }
         const char* value = textField(r, f.field);
+        if (f.field == kTextYear) {
+            // A full date whose year is the record's stays whole; no year adds no DATE.
+            const int dateAt = findVorbisComment(list, kDateComment);
+            const std::string year = value ? value : "";
+            if (dateAt >= 0) {
+                const std::string& date = list[static_cast<size_t>(dateAt)];
+                const size_t equals = date.find('=');
+                const std::string stored = equals == std::string::npos ? std::string() : date.substr(equals + 1);
+                if (yearLength(stored.data(), stored.size()) == 4 && year.size() == 4 && stored.compare(0, 4, year) == 0) continue;
+            } else if (year.empty()) {
+                continue;
+            }
+        }
         setVorbisComment(list, f.name, value ? codePageToUtf8(value, std::strlen(value)).c_str() : nullptr);
     }
     std::vector<uint8_t> packet = buildCommentPacket(comments);

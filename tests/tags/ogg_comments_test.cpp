@@ -88,7 +88,6 @@ TEST(OggComments, ReadLikeMutagen) {
         EXPECT_EQ(text(r->album), inCodePage(row.album));
         EXPECT_EQ(text(r->trackText), row.track);
         EXPECT_EQ(r->genre, row.genre);
-        EXPECT_EQ(text(r->year), "<none>") << "the year is not read from Ogg files";
         EXPECT_EQ(r->trackLength, 2u);
         std::string stem = std::string(row.name).substr(0, std::strlen(row.name) - 4);
         auto e = fixtureExpect("ogg", stem);
@@ -98,6 +97,8 @@ TEST(OggComments, ReadLikeMutagen) {
                                     {"album", r->album},
                                     {"tracknumber", r->trackText}})
                 EXPECT_EQ(text(got), e.count(key) ? inCodePage(e[key]) : "<none>") << key;
+            // The year is DATE's first four digits.
+            EXPECT_EQ(text(r->year), e.count("date") ? e["date"].substr(0, 4) : "<none>");
             std::string genre = e.count("genre") ? e["genre"] : "";
             int g = findGenre(genre.c_str(), int(genre.size()));
             EXPECT_EQ(r->genre, g < 0 ? kNoGenre : g);
@@ -142,6 +143,7 @@ TEST(OggComments, WriteKeepsOtherCommentsAndTheAudio) {
     OggScene s(original);
     setTitle(s.record.get(), "New");
     setArtist(s.record.get(), "Band");
+    setYear(s.record.get(), "2001");  // as read from its DATE
     ASSERT_EQ(s.write(), 1);
     EXPECT_EQ(s.record->tagDirty, 0);
     VorbisComments c = secondPageComments(s.file());
@@ -174,10 +176,45 @@ TEST(OggComments, WritesEveryFieldAndReadsItBack) {
     EXPECT_EQ(text(back->trackText), "9");
     EXPECT_EQ(back->genre, 13);
     VorbisComments c = secondPageComments(s.file());
-    EXPECT_NE(std::find(c.comments.begin(), c.comments.end(), "DATE=1999"), c.comments.end());
+    EXPECT_EQ(text(back->year), "1900");
+    EXPECT_NE(std::find(c.comments.begin(), c.comments.end(), "DATE=1900"), c.comments.end());
+    EXPECT_EQ(std::find(c.comments.begin(), c.comments.end(), "DATE=1999"), c.comments.end());
     EXPECT_NE(std::find(c.comments.begin(), c.comments.end(), "GENRE=Pop"), c.comments.end());
     EXPECT_NE(std::find(c.comments.begin(), c.comments.end(), "REPLAYGAIN_TRACK_GAIN=-3 dB"),
               c.comments.end());
+}
+
+// DATE is the year: a full date reads as its year and stays whole while the year is the
+// same; another year replaces it; a file without DATE and a record without a year get none.
+TEST(OggComments, DateIsTheYear) {
+    const struct {
+        const char* comment;
+        const char* year;
+    } reads[] = {{"DATE=2003-05-01", "2003"}, {"date=1999", "1999"}, {"DATE=May 2003", "May 2003"},
+                 {"DATE=203", "203"},          {"DATE=", ""}};
+    for (const auto& row : reads) {
+        auto r = newTrack();
+        applyVorbisComment(r.get(), row.comment, std::strlen(row.comment));
+        EXPECT_EQ(text(r->year), row.year) << row.comment;
+    }
+
+    OggScene s(fixtureBytes("ogg", "old-date.ogg"));  // DATE=2001
+    auto dated = readBack(s.file());
+    EXPECT_EQ(text(dated->year), "2001");
+    setTitle(s.record.get(), "Kept");
+    setYear(s.record.get(), "2001");
+    ASSERT_EQ(s.write(), 1);
+    EXPECT_EQ(secondPageComments(s.file()).comments.at(1), "DATE=2001");
+    setYear(s.record.get(), "2010");
+    s.record->tagDirty = 1;
+    ASSERT_EQ(s.write(), 1);
+    EXPECT_EQ(secondPageComments(s.file()).comments.at(1), "DATE=2010");
+    EXPECT_EQ(text(readBack(s.file())->year), "2010");
+
+    OggScene plain(fixtureBytes("ogg", "plain.ogg"));
+    setTitle(plain.record.get(), "No date");
+    ASSERT_EQ(plain.write(), 1);
+    for (const std::string& c : secondPageComments(plain.file()).comments) EXPECT_NE(c.rfind("DATE", 0), 0u) << c;
 }
 
 TEST(OggComments, APacketOf255BytesIsLacedAs255And0) {
