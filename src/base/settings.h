@@ -19,8 +19,9 @@ enum QuickFindField { kFindTitles = 1, kFindAlbums = 2, kFindArtists = 3 };
 
 struct Settings {
     // [WindowPos]
-    // Column widths at 96 DPI: the list shows them scaled to its monitor's DPI.
-    int PlaylistCol[kPlaylistColumns] = {20, 200, 200, 200, 50, 50, 70, 100, 100, 100, 50};
+    // Column widths at 96 DPI: the list shows them scaled to its monitor's DPI. 0: worked
+    // out from the skin font when the list is made (Stack, TrackNum, Length).
+    int PlaylistCol[kPlaylistColumns] = {0, 200, 200, 200, 50, 0, 70, 100, 100, 100, 0};
     int PlaylistSeq[kPlaylistColumns] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     int PlaylistVis[kPlaylistColumns] = {1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1};
     int WindowX = 100;

@@ -1072,4 +1072,15 @@ void listFocus(ListView* lv, int gained) {
     invalidateRow(lv, lv->focusRow);
 }
 
+int fittingWidth(ListView* lv, const char* heading, const char* const* samples, int count) {
+    const int borders = lv->metrics.headerLeft + lv->metrics.headerRight + kListFitMargin;
+    long long w = kListAutoSizeMin;
+    void* measure = lv->host->beginMeasure(lv);
+    if (heading) w = std::max<long long>(w, lv->host->textWidth(measure, heading) + borders);
+    for (int i = 0; i < count; ++i)
+        if (samples[i]) w = std::max<long long>(w, lv->host->textWidth(measure, samples[i]) + borders);
+    lv->host->endMeasure(lv, measure);
+    return clampWidth(w);
+}
+
 }  // namespace quorbel

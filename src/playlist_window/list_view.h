@@ -52,6 +52,7 @@ inline constexpr int kListMinColumnWidth = 8;
 inline constexpr int kListMaxColumnWidth = 10000;
 inline constexpr int kListHiddenWidth = 100;  // what a column hidden by a drag gets back
 inline constexpr int kListAutoSizeMin = 16;
+inline constexpr int kListFitMargin = 8;  // beyond the text: the right-aligned inset and a little air
 inline constexpr int kListEdgeSnap = 8;       // divider reach and the header-end stretch
 inline constexpr int kListHeaderDragSlop = 16;
 inline constexpr int kListRowDragSlop = 4;
@@ -201,6 +202,9 @@ void freeListView(ListView* lv);
 // Operations. Each one that takes a row index ignores one outside 0..rowCount-1 (-1
 // keeps its meaning where it has one).
 int addColumn(ListView* lv, const char* heading, int width, ListGetText getText, int flags);  // index or -1
+// The width that shows the heading and each of the sample texts whole in the skin font,
+// with the header's borders and a margin as a right-aligned cell keeps.
+int fittingWidth(ListView* lv, const char* heading, const char* const* samples, int count);
 void setDisplayOrder(ListView* lv, const unsigned* order, unsigned count);  // not a permutation: 0..n-1
 int appendRow(ListView* lv, void* item);  // row index, or -1 when no memory (nothing changed)
 void clearRows(ListView* lv);

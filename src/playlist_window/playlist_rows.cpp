@@ -15,10 +15,10 @@
 namespace quorbel {
 
 const PlaylistColumnDef kPlaylistColumnDefs[kPlaylistColumnCount] = {
-    {"Stack", TEXT_RIGHT, 20},   {"Title", TEXT_LEFT, 200},   {"Artist", TEXT_LEFT, 200},
-    {"Album", TEXT_LEFT, 200},   {"Year", TEXT_LEFT, 50},     {"TrackNum", TEXT_RIGHT, 50},
+    {"Stack", TEXT_RIGHT, 0},    {"Title", TEXT_LEFT, 200},   {"Artist", TEXT_LEFT, 200},
+    {"Album", TEXT_LEFT, 200},   {"Year", TEXT_LEFT, 50},     {"TrackNum", TEXT_RIGHT, 0},
     {"Comment", TEXT_LEFT, 70},  {"Genre", TEXT_LEFT, 100},   {"Path", TEXT_LEFT, 100},
-    {"Filename", TEXT_LEFT, 100}, {"Length", TEXT_RIGHT, 50},
+    {"Filename", TEXT_LEFT, 100}, {"Length", TEXT_RIGHT, 0},
 };
 
 namespace {
@@ -111,11 +111,36 @@ int stackColourClass(const TrackRecord* r) {
 
 int playingColourClass(const TrackRecord* r) { return r->stackOffset == 0 ? 1 : 0; }
 
+namespace {
+
+// Columns whose default width is worked out in the skin's font from the heading and the
+// widest text they usually hold: a four-digit stack label or the playing mark, a
+// three-digit track, a length of hours. A width of 0 or less (the default, so a settings
+// file without the key) asks for it; any other width is the user's and stays.
+struct FittedColumn {
+    int column;
+    const char* samples[3];
+    int sampleCount;
+};
+constexpr FittedColumn kFittedColumns[] = {
+    {0, {"9999", ">>>", "-999"}, 3},
+    {5, {"999"}, 1},
+    {10, {"99:59:59"}, 1},
+};
+
+int columnWidth(ListView* lv, const Settings& s, int c) {
+    for (const FittedColumn& f : kFittedColumns)
+        if (f.column == c && s.PlaylistCol[c] <= 0)
+            return fittingWidth(lv, kPlaylistColumnDefs[c].heading, f.samples, f.sampleCount);  // measured at the list's DPI
+    return scaleToDpi(s.PlaylistCol[c], lv->dpi);
+}
+
+}  // namespace
+
 void addPlaylistColumns(ListView* lv, Settings& s) {
     for (int c = 0; c < kPlaylistColumnCount; ++c) {
         int flags = c == 0 ? COLUMN_NO_HIDE : (s.PlaylistVis[c] ? 0 : COLUMN_HIDDEN);
-        int index = addColumn(lv, kPlaylistColumnDefs[c].heading, scaleToDpi(s.PlaylistCol[c], lv->dpi), kCellText[c],
-                              flags);
+        int index = addColumn(lv, kPlaylistColumnDefs[c].heading, columnWidth(lv, s, c), kCellText[c], flags);
         if (index < 0) return;
         lv->columns[index].getColourClass = c == 0 ? stackClassOf : playingClassOf;
         lv->columns[index].align = kPlaylistColumnDefs[c].align;

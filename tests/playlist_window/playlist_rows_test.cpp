@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,14 +94,29 @@ TEST(ColourClasses, NotInTheOrderIsNotPlayed) {
     }
 }
 
+// Text 7 pixels a character, as the skin font measures it.
+ListViewHost measuringHost() {
+    ListViewHost h = kNoListHost;
+    h.beginMeasure = [](ListView*) -> void* { return nullptr; };
+    h.textWidth = [](void*, const char* text) { return 7 * static_cast<int>(std::strlen(text)); };
+    h.endMeasure = [](ListView*, void*) {};
+    return h;
+}
+
 TEST(PlaylistColumns, DefaultsGiveElevenColumnsWithThreeHidden) {
     quietSettings();
+    const ListViewHost host = measuringHost();
     ListView* lv = newListView();
+    lv->host = &host;
+    lv->metrics.headerLeft = lv->metrics.headerRight = 3;
     addPlaylistColumns(lv, settings());
     ASSERT_EQ(lv->columnCount, 11u);
     const char* headings[] = {"Stack",   "Title", "Artist", "Album",    "Year",    "TrackNum",
                               "Comment", "Genre", "Path",   "Filename", "Length"};
-    const int widths[] = {20, 200, 200, 200, 50, 50, 70, 100, 100, 100, 50};
+    // Stack fits its heading (wider than "9999" and ">>>"), TrackNum its heading, Length
+    // "99:59:59": text, the header's borders and the margin.
+    const int fitted = 3 + 3 + kListFitMargin;
+    const int widths[] = {35 + fitted, 200, 200, 200, 50, 56 + fitted, 70, 100, 100, 100, 56 + fitted};
     for (int c = 0; c < 11; ++c) {
         EXPECT_STREQ(lv->columns[c].heading, headings[c]);
         EXPECT_EQ(lv->columns[c].width, widths[c]);
@@ -111,6 +127,35 @@ TEST(PlaylistColumns, DefaultsGiveElevenColumnsWithThreeHidden) {
     }
     EXPECT_EQ(lv->columns[0].flags & COLUMN_NO_HIDE, COLUMN_NO_HIDE);
     freeListView(lv);
+}
+
+// A width the user set stays, however narrow; none (or a damaged one) is fitted.
+TEST(PlaylistColumns, UserWidthsStayAndMissingOnesAreFitted) {
+    const struct {
+        int stack, track, length;
+        int wantStack, wantTrack, wantLength;
+    } cases[] = {
+        {20, 50, 50, 20, 50, 50},
+        {33, 90, 51, 33, 90, 51},
+        {-4, 0, 0, 35 + 14, 56 + 14, 56 + 14},
+    };
+    const ListViewHost host = measuringHost();
+    for (const auto& c : cases) {
+        quietSettings();
+        Settings& s = settings();
+        s.PlaylistCol[0] = c.stack;
+        s.PlaylistCol[5] = c.track;
+        s.PlaylistCol[10] = c.length;
+        ListView* lv = newListView();
+        lv->host = &host;
+        lv->metrics.headerLeft = lv->metrics.headerRight = 3;
+        addPlaylistColumns(lv, s);
+        EXPECT_EQ(lv->columns[0].width, c.wantStack) << c.stack;
+        EXPECT_EQ(lv->columns[5].width, c.wantTrack) << c.track;
+        EXPECT_EQ(lv->columns[10].width, c.wantLength) << c.length;
+        EXPECT_EQ(s.PlaylistCol[0], c.wantStack);  // saved as shown
+        freeListView(lv);
+    }
 }
 
 TEST(PlaylistColumns, DamagedSettingsGiveTheDefaultOrderAndAreWrittenBackSane) {

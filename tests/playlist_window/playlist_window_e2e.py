@@ -108,7 +108,7 @@ class PlaylistWindowTest(q.unittest.TestCase):
             "WindowPos": {"WindowX": str(PLAYER_AT[0]), "WindowY": str(PLAYER_AT[1]),
                           "PlaylistX": str(LIST_AT[0]), "PlaylistY": str(LIST_AT[1]),
                           "PlaylistW": str(LIST_SIZE[0]), "PlaylistH": str(LIST_SIZE[1]),
-                          "PlaylistCol1": "200", "PlaylistCol2": "120"},
+                          "PlaylistCol0": "20", "PlaylistCol1": "200", "PlaylistCol2": "120"},
             "Mixer": {"Mode": "Internal", "InternalVolume": "100"},
         }
         for section, keys in (ini_extra or {}).items():
@@ -249,7 +249,7 @@ class PlaylistWindowTest(q.unittest.TestCase):
         self.assertTrue(wait_for(lambda: any("\\t1.mp3 " in l for l in self.opens(rig))))
         time.sleep(0.5)
         before = len(rig.trace_lines())
-        title_x = 20 + 100  # Stack is 20 wide by default, Title 200 here
+        title_x = 20 + 100  # Stack is 20 wide here, Title 200
         with rig.record("sorting") as rec:
             self.click(self.header_point(title_x))
             time.sleep(1.0)
