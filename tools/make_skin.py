@@ -183,7 +183,8 @@ def panel(img):
                 edge_top = not on(x, y - 1) or not on(x - 1, y)
                 edge_bottom = not on(x, y + 1) or not on(x + 1, y)
                 img.set(x, y, EDGE_DARK if edge_top else EDGE_LIGHT if edge_bottom else PANEL)
-    img.label(102, 54, "KBPS", ACCENT_DIM)
+    # The bit-rate field is four glyph cells (24 px) from x = 78; its label starts after it.
+    img.label(104, 54, "KBPS", ACCENT_DIM)
     img.label(138, 54, "KHZ", ACCENT_DIM)
 
 

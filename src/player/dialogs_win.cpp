@@ -14,6 +14,7 @@
 
 #include "base/settings.h"
 #include "base/settings_values.h"
+#include "base/win_handle.h"
 #include "engine/engine.h"
 #include "engine/mixer_volume.h"
 #include "engine/mixer_win.h"
@@ -71,6 +72,9 @@ constexpr int kSpeedRangeHigh = 1000;
 constexpr int kSpeedRest = 500;
 
 AboutAnimation gAbout = {kStartAngle, kStartSpeedHundredths};
+// The key table lines up in columns of spaces, which only a fixed-pitch font keeps.
+UniqueFont gKeyTableFont;
+constexpr int kKeyTablePoints = 8;
 
 void showAboutText(HWND dialog, int textId) {
     HRSRC found = FindResourceA(instance(), MAKEINTRESOURCEA(textId), QUORBEL_TEXT_RESOURCE_TYPE);
@@ -78,6 +82,9 @@ void showAboutText(HWND dialog, int textId) {
     const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     // The resource has no terminator of its own: its size gives the end.
     std::string text = bytes ? std::string(bytes, SizeofResource(instance(), found)) : std::string();
+    HFONT font = textId == IDT_ABOUT_KEYS ? gKeyTableFont.get() : nullptr;
+    if (!font) font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+    SendDlgItemMessageA(dialog, IDC_ABOUT_TEXT, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SetDlgItemTextA(dialog, IDC_ABOUT_TEXT, text.c_str());
 }
 
@@ -96,6 +103,11 @@ void aboutInit(HWND dialog) {
     SendDlgItemMessageA(dialog, IDC_ABOUT_SPEED, UDM_SETRANGE32, kSpeedRangeLow, kSpeedRangeHigh);
     SendDlgItemMessageA(dialog, IDC_ABOUT_SPEED, UDM_SETPOS32, 0, kSpeedRest);
     SetTimer(dialog, kAboutTimer, kAboutTimerMs, nullptr);
+    HDC screen = GetDC(dialog);
+    const int height = -MulDiv(kKeyTablePoints, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(dialog, screen);
+    gKeyTableFont.reset(CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New"));
     showAboutText(dialog, IDT_ABOUT_CREDITS);
     CheckRadioButton(dialog, IDC_ABOUT_SHOW_CREDITS, IDC_ABOUT_SHOW_HISTORY, IDC_ABOUT_SHOW_CREDITS);
     SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -151,7 +163,12 @@ INT_PTR CALLBACK aboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_COMMAND: aboutCommand(dialog, LOWORD(wParam), HIWORD(wParam)); return TRUE;
     case WM_CLOSE: aboutEnd(dialog); return TRUE;
-    case WM_DESTROY: KillTimer(dialog, kAboutTimer); return FALSE;
+    case WM_DESTROY:
+        KillTimer(dialog, kAboutTimer);
+        // The text box lets go of the font before it is deleted.
+        SendDlgItemMessageA(dialog, IDC_ABOUT_TEXT, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
+        gKeyTableFont.reset();
+        return FALSE;
     default: return FALSE;
     }
 }

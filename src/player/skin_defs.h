@@ -88,7 +88,7 @@ inline constexpr SkinElementDefault kSkinElements[kSkinElementCount] = {
     {"SongtitleText", kKindText, 18, 21, 6, 13, 23, 0, 0, 0, 0, nullptr},
     {"TrackText", kKindText, 18, 44, 13, 14, 0, 0, 0, 0, 0, nullptr},
     {"TimeText", kKindText, 59, 35, 13, 14, 0, 0, 0, 0, 0, nullptr},
-    {"BitrateText", kKindText, 83, 48, 0, 0, 0, 0, 0, 0, 0, nullptr},
+    {"BitrateText", kKindText, 78, 48, 0, 0, 0, 0, 0, 0, 0, nullptr},
     {"FreqText", kKindText, 125, 48, 0, 0, 0, 0, 0, 0, 0, nullptr},
 };
 

@@ -53,4 +53,37 @@ int savedLastSkin(const SkinList& list, int loadedLastSkin) {
     return loadedLastSkin;
 }
 
+namespace {
+
+// The folder holding the file the path names, or the file's name when it has none.
+std::string folderName(const std::string& path) {
+    const size_t file = path.find_last_of("\\/");
+    if (file == std::string::npos) return path;
+    const size_t folder = file == 0 ? std::string::npos : path.find_last_of("\\/:", file - 1);
+    std::string name = path.substr(folder == std::string::npos ? 0 : folder + 1, file - (folder == std::string::npos ? 0 : folder + 1));
+    if (name.empty() || name.back() == ':') return path.substr(file + 1);
+    return name;
+}
+
+bool sameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string skinMenuCaption(const SkinList& list, const SkinMenuItem& item) {
+    if (item.id == IDM_SKIN_DEFAULT) return item.text;
+    const std::string name = folderName(item.text);
+    for (const SkinMenuItem& other : list.items)
+        if (&other != &item && other.id != IDM_SKIN_DEFAULT && sameNoCase(folderName(other.text), name)) return item.text;
+    return name;
+}
+
 }  // namespace quorbel

@@ -37,6 +37,11 @@ void checkSkinMenuItem(SkinList& list, const char* text);
 // The options dialog's "Flush": every item but "Default" goes.
 void flushSkinMenu(SkinList& list);
 
+// What the Skin submenu shows for an item: a skin's folder name ("Z:\\skins\\Blue\\skin.ini"
+// shows "Blue"), the file name for a skin at a root, the full path when another item has
+// the same folder name; "Default" as it is. The path itself stays in the item's text.
+std::string skinMenuCaption(const SkinList& list, const SkinMenuItem& item);
+
 // The item with this command id, or nullptr.
 const SkinMenuItem* findSkinMenuItem(const SkinList& list, int id);
 

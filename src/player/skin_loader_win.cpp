@@ -230,13 +230,17 @@ void flushSkinMenuItems() {
 void mirrorSkinMenu(HMENU menu, const SkinList& list) {
     while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
     for (const SkinMenuItem& item : list.items) {
+        // The folder name is shown; the item's data points at the model's full path, which
+        // lives until the next rebuild of this menu.
+        std::string caption = skinMenuCaption(list, item);
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_DATA;
         info.fType = MFT_STRING | MFT_RADIOCHECK;
         info.fState = item.checked ? MFS_CHECKED : MFS_UNCHECKED;
         info.wID = UINT(item.id);
-        info.dwTypeData = const_cast<char*>(item.text.c_str());
+        info.dwItemData = reinterpret_cast<ULONG_PTR>(item.text.c_str());
+        info.dwTypeData = caption.data();
         InsertMenuItemA(menu, UINT(GetMenuItemCount(menu)), TRUE, &info);
     }
 }

@@ -447,6 +447,46 @@ class DialogsTest(q.unittest.TestCase):
         self.assertEqual([k for k in ini["Skin"] if k.startswith("SkinFile")], [], "Flush leaves only Default")
         self.assertEqual(rig.m3u(), ["a.wav", "b.wav"], "duplicates removed")
 
+    def test_options_internal_volume_keeps_the_volume_heard(self):
+        # Master mode at 40 %, playing; Options' "Internal volume" must send the engine the
+        # volume the slider then shows, and the sink must still hear 40 %.
+        rig = self.rig("dialogs-options-internal", ini={"Misc": {"Rememberpls": "0"}, "Mixer": {"Mode": "Master"}})
+        rig.tone("tone.wav", 440, seconds=60)
+        self.started(rig, rig.winpath("tone.wav"))
+        self.assertTrue(wait_for(lambda: any(l.startswith("note ENGNOTE_STATE 3") for l in rig.trace_lines()),
+                                 timeout=30))
+        rig.press("4")
+        time.sleep(1.0)
+        with rig.record("master-40") as rec:
+            time.sleep(1.2)
+        master = q.peak_level(rec.path)
+        open_from_menu("p")
+        d = read_dialog("Quorbel Options")
+        self.assertTrue(d.found())
+        click(d.centre(1027))
+        xdo("key", "End", pause=0.3)
+        xdo("key", "Return", pause=0.3)
+        self.assertEqual(read_dialog("Quorbel Options").controls[1027]["sel"], 2)
+        before = len(commands(rig))
+        click(d.centre(1))
+        self.assertTrue(wait_for(lambda: not read_dialog("Quorbel Options", 200).found(), timeout=10))
+        self.assertTrue(wait_for(lambda: any(c.startswith("cmd ENGCMD_SET_VOLUME ") for c in commands(rig)[before:]),
+                                 timeout=10))
+        sent = [c for c in commands(rig)[before:] if c.startswith("cmd ENGCMD_SET_VOLUME ")]
+        self.assertEqual(sent[-1], "cmd ENGCMD_SET_VOLUME 40 0", sent)  # every output at 40, no mixer
+        time.sleep(1.0)
+        with rig.record("internal-40") as rec:
+            time.sleep(1.2)
+        internal = q.peak_level(rec.path)
+        self.assertGreater(master, 16384 * 0.4 * 0.9, master)
+        self.assertLess(master, 16384 * 0.4 * 1.1, master)
+        self.assertGreater(internal, master * 0.9, (master, internal))
+        self.assertLess(internal, master * 1.1, (master, internal))
+        self.assertEqual(rig.close(), 0)
+        ini = rig.ini()
+        self.assertEqual(ini.get("Mixer", "Mode"), "Internal")
+        self.assertEqual(ini.get("Mixer", "InternalVolume"), "40")
+
     def test_options_cancel_leaves_the_file(self):
         rig = self.rig("dialogs-options-cancel", ini={"Misc": {"Ontop": "0", "Easymove": "1"}})
         self.started(rig)

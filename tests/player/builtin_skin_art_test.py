@@ -17,7 +17,7 @@ ELEMENTS = [  # x, y, width, height of every element of the built-in table
     (230, 5, 7, 8), (254, 44, 9, 27), (239, 5, 7, 8), (0, 0, 229, 12), (84, 95, 9, 75), (12, 78, 233, 8),
 ] + [(115 + 17 * k, 95, 9, 75) for k in range(8)] + [(18, 21, 6 * 24, 13), (18, 44, 13 * 3, 14), (59, 35, 13 * 8, 14)]
 INDICATORS = [(19, 60, 24, 7), (50, 60, 39, 7), (96, 60, 35, 7), (197, 23, 25, 17), (97, 93, 18, 29)]
-DISPLAYS = [(18, 21, 6 * 24, 13), (83, 48, 6 * 3, 13), (125, 48, 6 * 2, 13)]  # text cells
+DISPLAYS = [(18, 21, 6 * 24, 13), (78, 48, 6 * 4, 13), (125, 48, 6 * 2, 13)]  # text cells: "1411", "44"
 DIGIT_DISPLAYS = [(59, 35, 13 * 8, 14), (18, 44, 13 * 3, 14)]
 
 
@@ -56,6 +56,15 @@ class BuiltInSkinArt(unittest.TestCase):
         for strip in (self.images["skin_time.bmp"], self.images["skin_text.bmp"]):
             for y in (0, strip.h - 1):
                 self.assertEqual(strip.px[y][0], make_skin.PANEL)
+
+    def test_labels_stay_clear_of_the_displays(self):
+        # "KBPS" and "KHZ" are printed in ACCENT_DIM beside the bit-rate and frequency
+        # fields; a four-digit bit rate must not cover any of their ink.
+        ink = [(x, y) for y in range(48, 62) for x in range(70, 160) if self.up.px[y][x] == make_skin.ACCENT_DIM]
+        self.assertGreater(len(ink), 0)
+        for x0, y0, w, h in DISPLAYS:
+            self.assertEqual([p for p in ink if x0 <= p[0] < x0 + w and y0 <= p[1] < y0 + h], [], (x0, y0))
+        self.assertEqual(min(x for x, _ in ink), 104)  # "KBPS" right of the four cells
 
     def test_time_glyphs_differ(self):
         strip = self.images["skin_time.bmp"]

@@ -105,5 +105,20 @@ TEST(SkinList, RememberSkinsIsHeldWithinZeroToFifty) {
     EXPECT_EQ(texts(none), (std::vector<std::string>{"Default"}));
 }
 
+// The submenu shows folder names; a name two skins share shows their full paths instead.
+TEST(SkinList, MenuCaptionsAreFolderNames) {
+    SkinList list;
+    SkinSelection selection;
+    for (const char* path : {"Z:\\skins\\Blue\\skin.ini", "C:\\skin.ini", "D:\\a\\Mono\\skin.ini",
+                             "D:\\b\\mono\\skin.ini", "plain.ini"})
+        addSkinToMenu(list, selection, path, 10);
+    std::vector<std::string> captions;
+    for (const SkinMenuItem& item : list.items) captions.push_back(skinMenuCaption(list, item));
+    const std::vector<std::string> want = {"Blue", "skin.ini", "D:\\a\\Mono\\skin.ini", "D:\\b\\mono\\skin.ini",
+                                           "plain.ini", "Default"};
+    EXPECT_EQ(captions, want);
+    EXPECT_EQ(list.items[0].text, "Z:\\skins\\Blue\\skin.ini");  // the path stays in the model
+}
+
 }  // namespace
 }  // namespace quorbel

@@ -290,28 +290,32 @@ TEST_F(SkinLoad, TheSkinSubmenuMirrorsTheModel) {
     ASSERT_EQ(switchTo(a), 1);
     ASSERT_EQ(switchTo(b), 1);
     ASSERT_EQ(switchTo(a), 1);  // already there: not added again
-    auto item = [&](int position, std::string& text, UINT& id, bool& checked, bool& radio) {
+    auto item = [&](int position, std::string& text, std::string& path, UINT& id, bool& checked, bool& radio) {
         char buffer[kPathChars] = "";
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_DATA;
         info.dwTypeData = buffer;
         info.cch = sizeof buffer;
         GetMenuItemInfoA(menu, UINT(position), TRUE, &info);
         text = buffer, id = info.wID, checked = info.fState & MFS_CHECKED, radio = info.fType & MFT_RADIOCHECK;
+        path = info.dwItemData ? reinterpret_cast<const char*>(info.dwItemData) : "";
     };
     ASSERT_EQ(GetMenuItemCount(menu), 3);
+    // Each skin shows its folder's name; the item's data holds its path.
     const struct {
         std::string text;
+        std::string path;
         UINT id;
         bool checked;
-    } want[] = {{a, 5001, true}, {b, 5002, false}, {"Default", IDM_SKIN_DEFAULT, false}};
+    } want[] = {{"complete", a, 5001, true}, {"complete8", b, 5002, false}, {"Default", "Default", IDM_SKIN_DEFAULT, false}};
     for (int i = 0; i < 3; ++i) {
-        std::string text;
+        std::string text, path;
         UINT id;
         bool checked, radio;
-        item(i, text, id, checked, radio);
+        item(i, text, path, id, checked, radio);
         EXPECT_EQ(text, want[i].text);
+        EXPECT_EQ(path, want[i].path);
         EXPECT_EQ(id, want[i].id);
         EXPECT_EQ(checked, want[i].checked) << i;
         EXPECT_TRUE(radio);
