@@ -255,6 +255,9 @@ void openMixer(SystemMixer* m) {
         MIXERLINEA line;
         if (m->mixer && findLine(m->mixer, mode, &line)) m->mixerControl = findVolumeControl(m->mixer, line);
         if (m->mixer) learnReach(m);
+        // The player's volume is the control's: the slider shows it and the outputs the
+        // control does not reach play at it.
+        if (m->mixer) volumePercent() = getSystemVolume(m);
     }
     tellEngine(m);
 }
@@ -280,6 +283,7 @@ void switchMixerMode(SystemMixer* m) {
 }
 
 void setSystemVolume(SystemMixer* m, int v) {
+    volumePercent() = v;  // the callers' own value: what the slider shows from now on
     if (!m->mixer) {
         tellEngine(m);
         return;

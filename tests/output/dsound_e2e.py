@@ -233,14 +233,14 @@ class DirectSoundPlayback(RecordingCase):
         self.assertSeconds(t.sound_seconds(), 3.0, tol=0.03)
         self.assertContinuous(t, 132300, "pause")
 
-    def test_volume_fifty_lowers_the_level_by_twelve_and_a_half_decibels_and_zero_silences(self):
+    def test_volume_fifty_halves_the_level_and_zero_silences(self):
         t = play("volume")
         start = t.segments()[0][0] * WINDOW / RATE
         full = t.rms(start + 0.3, start + 0.7)
         half = t.rms(start + 1.3, start + 1.7)
         none = t.rms(start + 2.3, start + 2.7)
         self.assertAlmostEqual(full, TONE_LEVEL / 2 ** 0.5, delta=TONE_LEVEL * 0.03)
-        self.assertAlmostEqual(half / full, 10 ** (-12.5 / 20), delta=0.02)
+        self.assertAlmostEqual(half / full, 10 ** (-6.02 / 20), delta=0.02)  # as wave-out and the mixer
         self.assertLess(none / full, 0.001)
 
     def test_seek_with_flush_jumps_without_playing_what_was_queued(self):

@@ -138,7 +138,7 @@ TEST(DirectSoundOutput, VolumeSetsHundredthsOfADecibel) {
         struct Row {
             int percent;
             LONG hundredths;
-        } rows[] = {{100, 0}, {50, -1250}, {0, -10000}};
+        } rows[] = {{100, 0}, {50, -602}, {0, -10000}};
         for (const Row& r : rows) {
             f.out.setVolume(&f.out, r.percent);
             EXPECT_EQ(viewOf(f.out).volume, r.hundredths) << r.percent;
