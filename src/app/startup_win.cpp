@@ -104,6 +104,14 @@ bool isAwaitedLastSong(const TrackRecord* active) {
     return !gStart.lastSongPath.empty() && isLastSong(active->path, gStart.lastSongPath.c_str());
 }
 
+// Files given on a command line start playing; with shuffle on, from a shuffled order
+// (2: no track is kept first or kept from being first), as the list would play after them.
+void startPlayingGivenFiles() {
+    Playlist* pl = shell().playlist;
+    if (pl && settings().Shuffle) reshuffle(pl, 2);
+    startPlayingFromOrder();
+}
+
 // --- the playlist's view: the player's title and switches; the list view comes later ---
 
 void viewNothing(void*) {}
@@ -223,6 +231,7 @@ void hostAddFolder(void*, const char* path) {
 void hostAddPath(void*, const char* path) {
     Playlist* pl = shell().playlist;
     if (!pl) return;
+    // Each file's record is read at once, so that a shuffle before the first play sees them all.
     pl->readNextInForeground = 1;
     readPlaylistFile(pl, path);
 }
@@ -232,7 +241,33 @@ std::string hostFullPath(void*, const char* path) {
     const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
     return n && n < sizeof full ? std::string(full) : std::string(path);
 }
-void hostPlayFromOrder(void*) { startPlayingFromOrder(); }
+void hostPlayFromOrder(void*) { startPlayingGivenFiles(); }
+// Why a track could not be played, in the playlist window's status line until a later
+// try plays it (or another text takes the line). The engine's reasons: a stream's
+// (input/http_stream.h: 3 is a stream that holds no audio, the others a connection that
+// failed) or a local file's.
+constexpr char kStatusIndicatorName[] = "status";
+constexpr char kFileNotFoundText[] = "File not found";
+constexpr char kNotSupportedText[] = "Not a supported format";
+constexpr char kNoConnectionText[] = "Could not connect";
+constexpr int kStreamNotAudioReason = 3;
+
+const char* playFailureText(int failure) {
+    if (failure == kOpenFileNotFound) return kFileNotFoundText;
+    if (failure == kOpenNotSupported || failure == kStreamNotAudioReason) return kNotSupportedText;
+    return kNoConnectionText;
+}
+
+void showPlayResult(int failure) {
+    if (failure != 0) {
+        setIndicatorText(kStatusIndicatorName, playFailureText(failure));
+        return;
+    }
+    const char* shown = indicatorText(kStatusIndicatorName);
+    for (const char* text : {kFileNotFoundText, kNotSupportedText, kNoConnectionText})
+        if (shown && std::strcmp(shown, text) == 0) setIndicatorText(kStatusIndicatorName, nullptr);
+}
+
 // What a running player does with options handed over, each as its menu or the options
 // dialog would do it: the settings record already holds the new values.
 void hostOptionsHandedOver(void*, const Settings& before, int skinGiven) {
@@ -466,7 +501,7 @@ void chooseInitialList(Playlist* pl, int added) {
 // the title and the sound agree; files from the command line play at once.
 void startPlaybackIfAsked(Playlist* pl, int added) {
     if (added) {
-        startPlayingFromOrder();
+        startPlayingGivenFiles();
         return;
     }
     if (!settings().Autoplay) return;
@@ -678,6 +713,7 @@ int runQuorbel(HINSTANCE instance, const char* commandLine, int showCommand) {
     preparePlayerDrawing(window);
     setDirectSoundWindow(window);
     setPlaylistMessageOwner(window);
+    setPlayResultHook(showPlayResult);
     setWavWriterPathSource(copyActivePath);
     s.engine = createEngine(window);
     connectPlaylistEngine(pl, s.engine);

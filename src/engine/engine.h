@@ -46,8 +46,11 @@ inline constexpr uint32_t kEngineNoteFirst = ENGNOTE_STATE;
 inline constexpr uint32_t kEngineNoteLast = ENGNOTE_STREAM_TITLE;
 
 // ENGNOTE_STATE(STATE_FINISHED) carries in lParam why a track that could not be opened
-// failed: 0 none given, else a stream's failure (input/http_stream.h, StreamFailure).
+// failed: 0 none given (it played to its end), a stream's failure (input/http_stream.h,
+// StreamFailure), or a local file's OpenFailure.
 enum EnginePlayState { STATE_FINISHED = 1, STATE_PAUSED = 2, STATE_PLAYING = 3, STATE_STOPPED = 4 };
+// A local file's reasons, beyond StreamFailure's values.
+enum OpenFailure { kOpenFileNotFound = 101, kOpenNotSupported = 102 };
 
 // The default value of "Quorbel.Audio" keys written by ENGCMD_REGISTER_TYPES.
 inline constexpr char kAudioFileType[] = "Quorbel.Audio";

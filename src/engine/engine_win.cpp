@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/settings.h"
+#include "base/url.h"
 #include "engine/engine.h"
 #include "engine/shell_registration_win.h"
 #include "engine/mixer_volume.h"
@@ -35,7 +36,19 @@ void postNoteWithBlock(const EngineState& e, uint32_t note, void* block, LPARAM 
     if (!PostMessageA(noteWindow(e), note, reinterpret_cast<WPARAM>(block), l)) heapFree(block);
 }
 
-void postState(const EngineState& e, int state) { postNote(e, ENGNOTE_STATE, static_cast<WPARAM>(state)); }
+void postState(const EngineState& e, int state, int failure = 0) {
+    postNote(e, ENGNOTE_STATE, static_cast<WPARAM>(state), failure);
+}
+
+constexpr int kNoConnection = 1;  // input/http_stream.h's kStreamNoConnection
+
+// Why no decoder took a path the stream lookup gave no reason for: a URL that gave
+// nothing, a file that is not there, or one that none of the decoders plays.
+int failureOf(const char* path) {
+    if (!path) return kOpenFileNotFound;
+    if (isUrl(path)) return kNoConnection;
+    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? kOpenFileNotFound : kOpenNotSupported;
+}
 
 // Peeks without removing, so a burst of the same command costs one operation.
 bool commandWaiting(uint32_t command) {
@@ -211,7 +224,7 @@ void onOpen(EngineState& e, const MSG& m) {
         if (!d) {
             // An open cut short by the user's stop is no failed track to skip.
             if (!commandWaiting(ENGCMD_STOP) && !commandWaiting(ENGCMD_QUIT))
-                postNote(e, ENGNOTE_STATE, STATE_FINISHED, e.openFailure);
+                postState(e, STATE_FINISHED, e.openFailure ? e.openFailure : failureOf(path));
         } else if (e.outputOpen) {
             StreamInfo info{};
             d->getInfo(d, &info);

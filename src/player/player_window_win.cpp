@@ -77,7 +77,22 @@ constexpr AdvanceHooks kAdvanceHooks{.context = nullptr, .post = advancePost, .s
 
 // --- engine notifications --------------------------------------------------------------
 
-void onStateNote(int state) {
+void noPlayResult(int) {}
+void (*gPlayResultShown)(int failure) = noPlayResult;
+
+// The active track could not be played (failure: the engine's reason), or now plays (0): its row's mark, and the
+// reason for the playlist window's status line. Silent otherwise: a batch of bad files
+// simply plays on.
+void notePlayResult(int failure) {
+    Playlist* pl = playerWindow().playlist;
+    TrackRecord* r = pl ? pl->active : nullptr;
+    if (!r || (r->playFailure == 0 && failure == 0)) return;
+    r->playFailure = failure;
+    refreshTrackRow(r);
+    gPlayResultShown(failure);
+}
+
+void onStateNote(int state, int failure) {
     PlaybackState& s = playback();
     PlayerWindow& pw = playerWindow();
     switch (state) {
@@ -86,10 +101,13 @@ void onStateNote(int state) {
         // by its own notices.
         s.streamBuffering = 0;
         s.bufferFill = 0;
+        if (failure != 0) notePlayResult(failure);
         if (pw.playlist) advanceAfterTrackEnd(pw.playlist, kAdvanceHooks);
         return;
-    case STATE_PAUSED:
     case STATE_PLAYING:
+        notePlayResult(0);
+        [[fallthrough]];
+    case STATE_PAUSED:
         s.playState = state;
         drawButtons();
         return;
@@ -290,6 +308,8 @@ SIZE faceSize() {
 
 }  // namespace
 
+void setPlayResultHook(void (*shown)(int failure)) { gPlayResultShown = shown ? shown : noPlayResult; }
+
 int handleEngineNotification(EngineHandle* engine, UINT message, WPARAM w, LPARAM l) {
     if (message == kMixerControlChangeMessage) {
         traceEngineNote(message, w, l);
@@ -300,7 +320,7 @@ int handleEngineNotification(EngineHandle* engine, UINT message, WPARAM w, LPARA
     traceEngineNote(message, w, l);
     PlaybackState& s = playback();
     switch (message) {
-    case ENGNOTE_STATE: onStateNote(int(w)); break;
+    case ENGNOTE_STATE: onStateNote(int(w), int(l)); break;
     case ENGNOTE_INFO: onInfoNote(reinterpret_cast<StreamInfo*>(w)); break;
     case ENGNOTE_POSITION:
         s.positionSeconds = int(w);

@@ -72,6 +72,9 @@ HWND createPlayerWindow(HINSTANCE instance, int x, int y);
 int preparePlayerDrawing(HWND window);
 // Cancels a pending delayed advance (timer 56).
 void killDelayTimer();
+// Told when the active track could not be played (a PlayFailure) or played after such a
+// failure (0): start-up shows the reason in the playlist window's status line.
+void setPlayResultHook(void (*shown)(int failure));
 // Step 21 and every skin change: size and shape from upBitmap and its key colour.
 void applyPlayerShape(HWND window);
 // Step 31: the tooltip control and its 13 tools.

@@ -114,7 +114,7 @@ int playingColourClass(const TrackRecord* r) { return r->stackOffset == 0 ? 1 : 
 namespace {
 
 // Columns whose default width is worked out in the skin's font from the heading and the
-// widest text they usually hold: a four-digit stack label or the playing mark, a
+// widest text they usually hold: a four-digit stack label (ahead or behind) or the playing mark, a
 // three-digit track, a length of hours. A width of 0 or less (the default, so a settings
 // file without the key) asks for it; any other width is the user's and stays.
 struct FittedColumn {
@@ -123,7 +123,7 @@ struct FittedColumn {
     int sampleCount;
 };
 constexpr FittedColumn kFittedColumns[] = {
-    {0, {"9999", ">>>", "-999"}, 3},
+    {0, {"9999", ">>>", "-9999"}, 3},
     {5, {"999"}, 1},
     {10, {"99:59:59"}, 1},
 };

@@ -411,6 +411,10 @@ const char* columnFilename(const TrackRecord* r) {
     return r->fileName;
 }
 const char* columnLength(const TrackRecord* r) {
+    // A track that could not be played is marked for as long as the list holds it, with a
+    // hyphen: every code page has it, and the list draws its cells through the ANSI calls,
+    // which under Wine take the font's code page even when the process's is UTF-8.
+    if (r->playFailure) return "-";
     return r->lengthText;
 }
 

@@ -56,6 +56,7 @@ struct TrackRecord {
     char* lengthText;
     uint32_t trackLength;  // whole seconds, 0 = not known yet
     int32_t row;           // row in the playlist view, -1 = none
+    int32_t playFailure;   // PlayFailure of the last try to play it (0: none or it played)
     TrackRecord* next;
     TrackRecord* prev;
     KeptTexts* kept;  // null unless some field's text in the file was not held losslessly
