@@ -5,7 +5,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${QUORBEL_BUILD_ROOT:-$top/build}
 cache=${QUORBEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorbel}
 export QUORBEL_CACHE=$cache
-jobs=$(nproc)
+jobs=${QUORBEL_JOBS:-$(nproc)}
 
 say() { printf '[quorbel] %s\n' "$*"; }
 
@@ -129,6 +129,15 @@ cmd_run() {
   return $rc
 }
 
+# The cost of playing and the launch to first sound, measured from outside the processes
+# (bench/playing), inside the harness cmd_bench started.
+bench_playing_cost() {
+  cmake --build "$build/win" --target dsound_floor quorbel -j"$jobs" >>"$build/build-win.log" 2>&1 ||
+    { tail -n 60 "$build/build-win.log"; exit 1; }
+  say "playing_cost (quorbel.exe beside the DirectSound floor and mpg123)"
+  /usr/bin/python3 "$top/bench/playing/playing_cost.py" "$build" 2>&1 | tee "$build/bench-playing_cost.log"
+}
+
 # Benchmarks: native ones optimised without sanitizers (build/bench), Windows ones in
 # build/win; each is run once and its output kept in build/bench-*.log.
 cmd_bench() {
@@ -156,6 +165,7 @@ cmd_bench() {
     say "$(basename "$b") (under Wine)"
     "$top/tools/wine-run" "$b" "$@" | tee "$build/bench-$(basename "$b" .exe).log"
   done
+  bench_playing_cost
   # Reference figures from other tools on the files the benchmarks above just made.
   for b in "$top"/bench/*/*_reference.py; do
     [ -f "$b" ] || continue

@@ -29,6 +29,8 @@ function(quorbel_flags target)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   if(WIN32)
     target_compile_definitions(${target} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    # A section per function, so that the shipped exe's link can leave out what it never calls.
+    target_compile_options(${target} PRIVATE -ffunction-sections)
   endif()
 endfunction()
 

@@ -297,9 +297,11 @@ def main():
         return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
+    # Each picture has fewer than 256 colours, in long runs: a palette and run-length rows
+    # take an eighth of the exe's space that 24-bit rows would, with the same colours.
     for name, img in images().items():
         with open(os.path.join(out, name), "wb") as f:
-            f.write(img.bmp())
+            f.write(img.bmp(8, rle=True))
 
 
 if __name__ == "__main__":

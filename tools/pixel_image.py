@@ -32,7 +32,34 @@ class Image:
                 if ink:
                     self.set(x + dx, y + dy, c)
 
-    def bmp(self, bits=24):
+    @staticmethod
+    def rle8_row(row):
+        """One row of palette indexes as BI_RLE8: runs of a repeated index, absolute runs of
+        three or more differing ones (padded to a word), then the end-of-line code."""
+        out, x, n = bytearray(), 0, len(row)
+        while x < n:
+            run = 1
+            while x + run < n and run < 255 and row[x + run] == row[x]:
+                run += 1
+            if run >= 2:
+                out += bytes((run, row[x]))
+                x += run
+                continue
+            lit = 1
+            while x + lit < n and lit < 255 and not (x + lit + 1 < n and row[x + lit] == row[x + lit + 1]):
+                lit += 1
+            if lit >= 3:
+                out += bytes((0, lit)) + bytes(row[x:x + lit]) + bytes(lit & 1)
+            else:
+                for i in row[x:x + lit]:
+                    out += bytes((1, i))
+            x += lit
+        return bytes(out) + b"\0\0"
+
+    def bmp(self, bits=24, rle=False):
+        """The picture as a BMP file: 24-bit rows, or `bits` per palette index; 8-bit rows
+        run-length encoded (BI_RLE8) with `rle`."""
+        assert not rle or bits == 8
         if bits == 24:
             palette, stride = [], (self.w * 3 + 3) & ~3
         else:
@@ -45,6 +72,9 @@ class Image:
             stride = ((self.w * bits + 31) // 32) * 4
         rows = []
         for y in range(self.h - 1, -1, -1):
+            if rle:
+                rows.append(self.rle8_row([palette.index(c) for c in self.px[y]]))
+                continue
             if bits == 24:
                 row = b"".join(bytes((b, g, r)) for r, g, b in self.px[y])
             else:
@@ -59,8 +89,9 @@ class Image:
                     out.append(value << (8 - filled))
                 row = bytes(out)
             rows.append(row + bytes(stride - len(row)))
-        data = b"".join(rows)
+        data = b"".join(rows) + (b"\0\1" if rle else b"")
         table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
-        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, bits, 0, len(data), 2835, 2835, len(palette), 0)
+        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, bits, 1 if rle else 0, len(data), 2835, 2835,
+                           len(palette), 0)
         offset = 14 + len(info) + len(table)
         return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + table + data

@@ -23,7 +23,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libmad0-dev libogg-dev libvorbis-dev
   zlib1g-dev zip unzip
-  lame vorbis-tools sox ffmpeg python3-mutagen eyed3 python3-xlib icecast2 openssl madplay oggz-tools
+  lame vorbis-tools sox ffmpeg python3-mutagen eyed3 python3-xlib icecast2 openssl madplay mpg123 oggz-tools
 )
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

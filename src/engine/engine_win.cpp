@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/settings.h"
+#include "base/thread_name_win.h"
 #include "base/url.h"
 #include "engine/engine.h"
 #include "engine/shell_registration_win.h"
@@ -445,6 +446,7 @@ struct ThreadStart {
 
 DWORD WINAPI engineThread(void* arg) {
     ThreadStart start = *static_cast<ThreadStart*>(arg);  // the creator's copy ends with its wait
+    nameThisThread(L"quorbel_engine");
     EngineState e{};
     e.comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) ? 1 : 0;
     e.notifyWindow = start.handle->notifyWindow;

@@ -9,6 +9,18 @@ namespace quorbel {
 
 inline constexpr uint32_t kDsoundBufferBytes = 65536;  // one looping secondary buffer
 inline constexpr uint32_t kDsoundStartBytes = 4096;    // written before the buffer runs
+// The multimedia timer that wakes the refill and silences played bytes ticks every quarter
+// of the buffer's length, so that three quarters of it stay queued, within these bounds:
+// 92 ms for 16-bit stereo at 44.1 kHz. Each tick wakes two threads, and nothing a user
+// hears needs them more often.
+inline constexpr unsigned kDsoundTickMinMs = 20;
+inline constexpr unsigned kDsoundTickMaxMs = 100;
+inline constexpr unsigned kDsoundTickResolutionMs = 10;
+constexpr unsigned dsoundTickMs(uint32_t bytesPerSecond) {
+    const uint64_t quarter = bytesPerSecond ? uint64_t(kDsoundBufferBytes) * 1000 / 4 / bytesPerSecond : 0;
+    return quarter < kDsoundTickMinMs ? kDsoundTickMinMs : quarter > kDsoundTickMaxMs ? kDsoundTickMaxMs
+                                                                                       : unsigned(quarter);
+}
 
 // A run of bytes in the buffer; a wrapped run is split into two spans.
 struct RingSpan {

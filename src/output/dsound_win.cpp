@@ -1,5 +1,6 @@
 // DirectSound output: one looping 65536-byte secondary buffer refilled up to the play
-// cursor, woken by a 20 ms multimedia timer whose tick also silences already-played bytes.
+// cursor, woken by a multimedia timer (a quarter of the buffer's length) whose tick also
+// silences already-played bytes.
 // A play cursor that stands still while the buffer runs means the device has gone; what
 // was written and not yet played is kept and written first into the next device's buffer.
 #include "output/dsound_win.h"
@@ -15,8 +16,7 @@
 namespace quorbel {
 namespace {
 
-constexpr UINT kTickMs = 20;
-constexpr UINT kTickResolutionMs = 10;
+constexpr UINT kTickResolutionMs = kDsoundTickResolutionMs;
 constexpr DWORD kTailMarginDivisor = 10;  // 100 ms of silence after the drain rule holds
 constexpr DWORD kBufferFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
 // A cursor that has not moved (or could not be read) for this long while running: lost.
@@ -56,6 +56,7 @@ struct DsoundState {
     uint8_t silence = 0;  // 0x80 for 8-bit unsigned samples
     HANDLE wake = nullptr;
     UINT timer = 0;  // engine thread only
+    UINT tickMs = kDsoundTickMinMs;
     bool running = false;
     bool paused = false;  // engine thread only
     CRITICAL_SECTION lock;
@@ -137,7 +138,7 @@ void CALLBACK onTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 
 void startTimer(DsoundState* s) {
     if (s->timer) return;
-    s->timer = timeSetEvent(kTickMs, kTickResolutionMs, onTick, reinterpret_cast<DWORD_PTR>(s),
+    s->timer = timeSetEvent(s->tickMs, kTickResolutionMs, onTick, reinterpret_cast<DWORD_PTR>(s),
                             TIME_PERIODIC | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS);
 }
 
@@ -231,6 +232,7 @@ int dsOpen(OutputModule* out, const StreamInfo* info, EqualiserStage* stage) {
     out->state = s;
     if (!s) return 0;
     s->format = f;
+    s->tickMs = dsoundTickMs(f.nAvgBytesPerSec);
     s->silence = f.wBitsPerSample == 8 ? 0x80 : 0;
     s->wake = out->wakeEvent;
     s->lastMove = GetTickCount();
@@ -258,6 +260,7 @@ void dsPump(OutputModule* out) {
     // from before the pause left the wake event set.
     if (!s || !s->buffer || !out->decoder || s->paused || s->lost) return;
     RingSpan span{};
+    bool filledToEnd = false;  // the whole room up to the buffer's end, as asked
     {
         CriticalSectionGuard guard(s->lock);
         DWORD play = 0, write = 0;
@@ -281,6 +284,7 @@ void dsPump(OutputModule* out) {
             if (got == 0) break;
         }
         if (delivered && out->stage) out->stage->process(out->stage, landing, delivered);
+        filledToEnd = delivered == span.bytes && span.offset + span.bytes == kDsoundBufferBytes;
         bool ok = true;
         {
             CriticalSectionGuard guard(s->lock);
@@ -324,6 +328,10 @@ void dsPump(OutputModule* out) {
         s->lastMove = GetTickCount();
         startTimer(s);
     }
+    // A write stops at the buffer's end, and only a few bytes go in before the start: what
+    // is still room (after the wrap, or the rest of the buffer) is filled at once, not a
+    // tick later, so that three quarters of the buffer stay queued between ticks.
+    if ((start || filledToEnd) && out->decoder) SetEvent(s->wake);
 }
 
 void dsSetPause(OutputModule* out, int paused) {

@@ -300,6 +300,7 @@ void optionsOk(HWND dialog) {
     const int fileonceBefore = s.Fileonce;
     // 1
     for (const CheckRow& row : kCheckRows) s.*row.setting = IsDlgButtonChecked(dialog, row.id) == BST_CHECKED;
+    syncTitleTimer();  // the title may scroll, or stand, from now on
     // 2
     applyTaskbarMode(player, s.TaskBar);
     // 3: typed numbers outside the arrows' ranges are brought back inside
@@ -401,14 +402,16 @@ bool saveShortcut(int folderId, const wchar_t* target) {
     wchar_t path[MAX_PATH];
     DWORD n = ExpandEnvironmentStringsW(joined.c_str(), path, MAX_PATH);
     if (n == 0 || n > MAX_PATH) return false;
+    // The interface ids from the headers' own declarations: the library of every id the
+    // system has would bring 58 KB of them into the exe for these two.
     IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                                 reinterpret_cast<void**>(&link)))) {
         return false;
     }
     bool ok = SUCCEEDED(link->SetPath(target)) && SUCCEEDED(link->SetDescription(L""));
     IPersistFile* file = nullptr;
-    if (ok && SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (ok && SUCCEEDED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file)))) {
         ok = SUCCEEDED(file->Save(path, TRUE));
         file->Release();
     } else {

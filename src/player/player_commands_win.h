@@ -16,7 +16,10 @@
 
 namespace quorbel {
 
-inline constexpr UINT kTrayTimerMs = 100;
+// The tray disc's frame period: each frame is a modify that makes the tray host redraw,
+// and under Wine one costs about 15 round trips of this thread and 1 ms of the host's CPU.
+// Four frames a second keep the disc turning (a turn in 2.5 s) at a quarter of ten's cost.
+inline constexpr UINT kTrayTimerMs = 250;
 // Shift+Delete waits for the engine to let go of the file before deleting it.
 inline constexpr UINT_PTR kDeleteTimerId = 57;
 inline constexpr UINT kDeleteTimerMs = 100;

@@ -44,6 +44,27 @@ void setPlayerVolume(int percent) {
 
 namespace {
 
+// --- the title timer ------------------------------------------------------------------
+
+// A tick of a title that does not scroll, or of a window nobody sees, would change
+// nothing on the screen: the timer runs only while the title scrolls in a shown window.
+bool gTitleTimerSet = false;  // as last set or killed here
+
+bool playerShown(HWND window) { return window && IsWindowVisible(window) && !IsIconic(window); }
+
+bool titleTimerWanted() {
+    HWND window = playerWindow().hwnd;
+    return settings().Scrolltitle == 1 && playerDisplay().titleScrollWidth != 0 && playerShown(window);
+}
+
+void setTitleTimer(bool on) {
+    HWND window = playerWindow().hwnd;
+    if (!window) return;
+    if (on) SetTimer(window, kTitleTimer, kTitleTimerMs, nullptr);
+    else KillTimer(window, kTitleTimer);
+    gTitleTimerSet = on;
+}
+
 // --- the link the skin loader reaches the window through ------------------------------
 
 int linkScaledPosition() { return playback().scaledPosition; }
@@ -53,11 +74,16 @@ void linkResetTitleScroll() {
     playerDisplay().titleScrollWidth = 0;
 }
 
+void linkRebuildTitleStrip() {
+    buildTitleStrip();
+    syncTitleTimer();
+}
+
 constexpr PlayerWindowLink kWindowLink{
     .scaledPosition = linkScaledPosition,
     .setScaledPosition = linkSetScaledPosition,
     .resetTitleScroll = linkResetTitleScroll,
-    .rebuildTitleStrip = buildTitleStrip,
+    .rebuildTitleStrip = linkRebuildTitleStrip,
     .releaseSkinBitmaps = releaseDrawingSources,
 };
 
@@ -203,9 +229,17 @@ LRESULT onNcDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT onCreate(HWND window, UINT, WPARAM, LPARAM) {
-    if (settings().Scrolltitle == 1) SetTimer(window, kTitleTimer, kTitleTimerMs, nullptr);
+    playerWindow().hwnd = window;
+    syncTitleTimer();
     startCommandTimers(window);
     return 0;
+}
+
+// Shown, hidden, minimised or restored: the title ticks only while it can be seen. A move
+// changes nothing here (setting the timer again would hold its tick back during a drag).
+LRESULT onWindowPosChanged(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (titleTimerWanted() != gTitleTimerSet) syncTitleTimer();
+    return DefWindowProcA(window, message, wParam, lParam);  // which sends the move and the size
 }
 
 LRESULT onPaint(HWND window, UINT, WPARAM, LPARAM) {
@@ -242,7 +276,11 @@ LRESULT onDpiChanged(HWND window, UINT, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT onTitleTimer(HWND) {
+LRESULT onTitleTimer(HWND window) {
+    if (!playerShown(window)) {
+        syncTitleTimer();
+        return 0;
+    }
     tickTitle();
     return 0;
 }
@@ -275,6 +313,7 @@ constexpr PlayerMessage kPlayerMessages[] = {
     {WM_CREATE, onCreate},
     {WM_PAINT, onPaint},
     {WM_TIMER, onTimer},
+    {WM_WINDOWPOSCHANGED, onWindowPosChanged},
     {WM_MOVE, onMove},
     {WM_LBUTTONDOWN, onLeftButtonDown},
     {WM_MOUSEMOVE, onMouseMove},
@@ -451,9 +490,13 @@ void updateTooltipFont() {
     pw.tooltipFont = std::move(font);  // the old one only after the tooltip let go of it
 }
 
+bool syncTitleTimer() {
+    const bool wanted = titleTimerWanted();
+    setTitleTimer(wanted);
+    return wanted;
+}
+
 void applySkinChange(HWND window) {
-    if (settings().Scrolltitle == 1) SetTimer(window, kTitleTimer, kTitleTimerMs, nullptr);
-    else KillTimer(window, kTitleTimer);
     choosePlayerScale();
     const SIZE size = faceSize();
     SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -461,10 +504,12 @@ void applySkinChange(HWND window) {
     postToEngine(ENGCMD_SET_POSITION_RANGE, std::uintptr_t(sliderLength(playerSkin().elements[kPositionSlider])), 0);
     InvalidateRect(window, nullptr, FALSE);
     updateTooltips(1);
+    syncTitleTimer();
 }
 
 void playerTitleChanged(void*, const TrackRecord*) {
     buildTitleStrip();
+    syncTitleTimer();
     drawTitle();
     drawTrackNumber();  // a track that follows by itself shows its own number at once
 }

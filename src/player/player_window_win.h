@@ -110,6 +110,9 @@ POINT toSkinPoint(LPARAM clientPoint);
 // Makes the window follow a newly loaded skin: title timer, size and shape, the engine's
 // position range, a full repaint, the tooltips.
 void applySkinChange(HWND window);
+// Starts or stops the title timer as the setting, the title and the window's state ask;
+// true when it runs.
+bool syncTitleTimer();
 
 // Drawing, straight to the window's own DC. Copies are clipped to their source bitmap.
 // Each source bitmap stays selected in a memory DC of its own between copies, since a

@@ -1,5 +1,6 @@
-// The tray icon: frames copied from bitmap 194 under mask 196 into a temporary icon for
-// every add or modify (the shell keeps its own copy, so ours is destroyed at once).
+// The tray icon: each frame of bitmap 194 under mask 196 made into an icon once. Every
+// modify makes the shell redraw its area, so a modify carries only what changed (the
+// frame or the tip) and none is made when nothing would.
 #include "player/tray_icon_win.h"
 
 #include <cstdio>
@@ -85,27 +86,31 @@ UniqueBitmap monochrome(const DecodedImage& image) {
     return UniqueBitmap(CreateBitmap(image.width, image.height, 1, 1, bits.data()));
 }
 
-void renderFrame(TrayIcon* t) {
+void makeIcons(TrayIcon* t, HBITMAP frames, HBITMAP mask) {
     HDC screen = GetDC(nullptr);
-    if (!t->frame) t->frame.reset(CreateCompatibleBitmap(screen, t->size, t->size));
+    UniqueBitmap frame(CreateCompatibleBitmap(screen, t->size, t->size));
     UniqueDc from(CreateCompatibleDC(screen)), to(CreateCompatibleDC(screen));
     ReleaseDC(nullptr, screen);
-    if (!from || !to || !t->frame || !t->frames) return;
-    SelectGuard source(from.get(), t->frames.get()), target(to.get(), t->frame.get());
-    BitBlt(to.get(), 0, 0, t->size, t->size, from.get(), t->frameIndex * t->size, 0, SRCCOPY);
+    if (!from || !to || !frame || !frames) return;
+    for (int i = 0; i < kTrayFrames; ++i) {
+        {
+            SelectGuard source(from.get(), frames), target(to.get(), frame.get());
+            BitBlt(to.get(), 0, 0, t->size, t->size, from.get(), i * t->size, 0, SRCCOPY);
+        }
+        ICONINFO info{TRUE, 0, 0, mask, frame.get()};
+        t->icons[i].reset(CreateIconIndirect(&info));  // copies both bitmaps
+    }
 }
 
-// Add or modify with the current frame and tip; the temporary icon goes at once.
-bool notify(TrayIcon* t, DWORD message) {
-    ICONINFO info{TRUE, 0, 0, t->mask.get(), t->frame.get()};
-    UniqueIcon icon(CreateIconIndirect(&info));
+// An add (everything) or a modify of what `flags` names, with the current frame and tip.
+bool notify(TrayIcon* t, DWORD message, UINT flags = NIF_MESSAGE | NIF_ICON | NIF_TIP) {
     NOTIFYICONDATAA data{};
     data.cbSize = sizeof data;
     data.hWnd = t->window;
     data.uID = kTrayIconId;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uFlags = flags;
     data.uCallbackMessage = kTrayCallbackMessage;
-    data.hIcon = icon.get();
+    data.hIcon = t->icons[t->frameIndex].get();
     copyTextCut(data.szTip, sizeof data.szTip, t->tip);
     gWholeTip = t->tip;
     const bool done = gShellCall(message, &data, t->frameIndex) != FALSE;
@@ -141,12 +146,8 @@ TrayIcon* createTrayIcon(HWND window) {
         loaded = decodeResource(art->frames, frames) && decodeResource(art->mask, mask);
     }
     t->size = art->size;
-    if (loaded) {
-        t->frames = dibSection(frames);
-        t->mask = monochrome(mask);
-    }
+    if (loaded) makeIcons(t, dibSection(frames).get(), monochrome(mask).get());
     std::snprintf(t->tip, sizeof t->tip, "%s", kFirstTrayTip);
-    renderFrame(t);
     t->added = notify(t, NIM_ADD);
     return t;
 }
@@ -172,17 +173,17 @@ void rotateTrayIcon(TrayIcon* t) {
         next = state == kPlaying ? (t->frameIndex + 1) % kTrayFrames : state == kPaused ? t->frameIndex : 0;
     if (next == t->frameIndex) return;
     t->frameIndex = next;
-    renderFrame(t);
-    if (t->added) notify(t, NIM_MODIFY);
+    if (t->added) notify(t, NIM_MODIFY, NIF_ICON);
 }
 
 void setTrayTip(TrayIcon* t, const char* text) {
     if (!t) return;
     const char* whole = text ? text : "";
     const size_t n = textCharsPrefix(whole, std::strlen(whole), kTrayTipMax);  // 127 characters, never half of one
+    if (n == std::strlen(t->tip) && std::memcmp(t->tip, whole, n) == 0) return;  // nothing the tray would show anew
     std::memcpy(t->tip, whole, n);
     t->tip[n] = 0;
-    if (t->added) notify(t, NIM_MODIFY);
+    if (t->added) notify(t, NIM_MODIFY, NIF_TIP);
 }
 
 void readdTrayIcon(TrayIcon* t) {

@@ -20,9 +20,8 @@ inline constexpr int kTrayTipMax = 127;
 
 struct TrayIcon {
     HWND window = nullptr;
-    UniqueBitmap frames;  // bitmap 194: ten frames side by side
-    UniqueBitmap mask;    // bitmap 196, monochrome
-    UniqueBitmap frame;   // the current frame, compatible with the screen
+    // One icon per frame, made once: the shell keeps its own copy of whichever it is given.
+    UniqueIcon icons[kTrayFrames];
     int size = kTrayFrameSize;  // the square the frames are drawn at: what the shell asks for
     int frameIndex = 0;
     bool added = false;   // the shell holds our icon now
@@ -33,14 +32,14 @@ struct TrayIcon {
 // and 32 that is not larger (16 for anything smaller).
 int trayArtSize(int asked);
 
-// Loads the bitmaps at the size the shell asks for, renders frame 0 and adds the icon
-// with the first tip.
+// Makes the frames' icons from the bitmaps drawn at the size the shell asks for and adds
+// frame 0 with the first tip.
 TrayIcon* createTrayIcon(HWND window);
 // Removes the icon and frees the bitmaps and the record.
 void destroyTrayIcon(TrayIcon* tray);
 // Timer 666: the next frame while playing, the same while paused, frame 0 otherwise.
 void rotateTrayIcon(TrayIcon* tray);
-// The tip, cut to 127 characters.
+// The tip, cut to 127 characters; the shell is told only when it differs from the last.
 void setTrayTip(TrayIcon* tray, const char* text);
 // The shell announced a new notification area ("TaskbarCreated"): add the icon again.
 void readdTrayIcon(TrayIcon* tray);

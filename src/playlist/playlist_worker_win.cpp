@@ -14,6 +14,7 @@
 #include <atomic>
 #include <deque>
 
+#include "base/thread_name_win.h"
 #include "base/win_handle.h"
 #include "playlist/add_files.h"
 #include "playlist/playlist_worker.h"
@@ -176,6 +177,7 @@ TagReadBlock* takeTagReads(void* target) {
 
 DWORD WINAPI workerMain(void* parameter) {
     WorkerThread* w = self(parameter);
+    nameThisThread(L"quorbel_worker");
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
     MSG m;
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue before anyone posts

@@ -6,30 +6,19 @@ import http.server
 import os
 import re
 import socketserver
-import struct
 import subprocess
+import sys
 import threading
 
 import quorbel_e2e as q
 from player_rig import frequencies, make_tone, seconds_of
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-FACE = os.path.join(q.BUILD, "src", "resources", "skin_up.bmp")
+sys.path.insert(0, os.path.join(TOP, "tools"))
+import make_skin  # noqa: E402  (the built-in face, as the exe's resource holds it)
+
 KEY = (0, 255, 0)  # the built-in face's key colour, transparent on screen
 WINDOW_AT = (100, 100)  # WindowX, WindowY with no quorbel.ini beside the exe
-
-
-def read_bmp24(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    offset = struct.unpack("<I", data[10:14])[0]
-    width, height = struct.unpack("<ii", data[18:26])
-    stride = (width * 3 + 3) & ~3
-    rows = []
-    for y in range(height):
-        row = data[offset + (height - 1 - y) * stride: offset + (height - 1 - y) * stride + width * 3]
-        rows.append([(row[i + 2], row[i + 1], row[i]) for i in range(0, width * 3, 3)])
-    return width, height, rows
 
 
 def screen_area(png, x, y, w, h):
@@ -67,7 +56,8 @@ class RunCommandTest(q.unittest.TestCase):
         return shot, frequencies(recording)
 
     def assert_player_shown(self, shot):
-        w, h, face = read_bmp24(FACE)
+        img = make_skin.images()["skin_up.bmp"]
+        w, h, face = img.w, img.h, img.px
         screen = screen_area(shot, WINDOW_AT[0], WINDOW_AT[1], w, h)
         shown = [(face[y][x], screen[y][x]) for y in range(h) for x in range(w) if face[y][x] != KEY]
         same = sum(1 for a, b in shown if max(abs(a[i] - b[i]) for i in range(3)) <= 8)

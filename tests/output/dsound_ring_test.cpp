@@ -22,6 +22,28 @@ TEST(DsoundVolume, HundredthsOfADecibelGiveTheAmplitudeOfTheVolume) {
     for (const Row& r : rows) EXPECT_EQ(dsoundVolume(r.percent), r.hundredths) << r.percent;
 }
 
+// The timer ticks every quarter of the buffer, so three quarters stay queued however fast
+// the format plays, and never so fast that it wakes the engine for nothing.
+TEST(DsoundTick, AQuarterOfTheBufferWithinItsBounds) {
+    struct Row {
+        uint32_t bytesPerSecond;
+        unsigned ms;
+    } rows[] = {
+        {44100 * 4, 92},   // 16-bit stereo, 44.1 kHz: 371 ms of buffer
+        {48000 * 4, 85},   // 341 ms
+        {96000 * 4, 42},   // 170 ms
+        {192000 * 8, 20},  // 24-bit-sized frames at 192 kHz: 42 ms of buffer, the floor holds
+        {22050 * 2, 100},  // 16-bit mono, 22 kHz: 1.5 s of buffer, the ceiling holds
+        {8000, 100},
+        {0, 20},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(dsoundTickMs(r.bytesPerSecond), r.ms) << r.bytesPerSecond;
+        if (r.bytesPerSecond && r.ms > kDsoundTickMinMs)  // what a tick plays is at most a quarter
+            EXPECT_LE(uint64_t(r.bytesPerSecond) * r.ms / 1000, kDsoundBufferBytes / 4) << r.bytesPerSecond;
+    }
+}
+
 // Frames are 4 bytes holding a 1-based counter; 0 is silence.
 constexpr uint32_t kFrame = 4;
 constexpr uint32_t kStep = 3528;  // bytes the device plays per 20 ms tick at 44100 Hz stereo

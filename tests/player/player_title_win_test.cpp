@@ -78,6 +78,35 @@ TEST_F(TitleTest, TwentyFourScrollWithAPeriodOf28Glyphs) {
     }
 }
 
+// The timer runs only while a title scrolls in a window that is seen: across skin changes
+// and the setting, short titles, hiding and minimising. KillTimer answers whether one was
+// running (and stops it, so each look is followed by what brings it back).
+TEST_F(TitleTest, TheTimerRunsOnlyWhileATitleScrollsInAShownWindow) {
+    auto running = [&] { return KillTimer(player.hwnd, kTitleTimer) != FALSE; };
+    settings().Scrolltitle = 1;
+    title(k24);
+    EXPECT_TRUE(running()) << "a long title in a shown window";
+    applySkinChange(player.hwnd);
+    EXPECT_TRUE(running()) << "after a skin change";
+    settings().Scrolltitle = 0;
+    applySkinChange(player.hwnd);
+    EXPECT_FALSE(running()) << "the setting off";
+    settings().Scrolltitle = 1;
+    title(k23);
+    EXPECT_FALSE(running()) << "a title that fits stands still";
+    title(k24);
+    ShowWindow(player.hwnd, SW_HIDE);
+    EXPECT_FALSE(running()) << "hidden";
+    ShowWindow(player.hwnd, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(running()) << "shown again";
+    title(k24);
+    ShowWindow(player.hwnd, SW_SHOWMINNOACTIVE);
+    EXPECT_FALSE(running()) << "minimised";
+    ShowWindow(player.hwnd, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(running()) << "restored";
+    settings().Scrolltitle = 0;  // as the other tests drive their ticks
+}
+
 TEST_F(TitleTest, CharacterCode233DrawsGlyph201) {
     title("\xE9");
     SkinPixels s;

@@ -204,15 +204,6 @@ TEST_F(PlayerWindowTest, SkinChangesBringSizeShapeRangeAndTooltips) {
     EXPECT_NE(std::find(got.begin(), got.end(), "cmd ENGCMD_SET_POSITION_RANGE 233 0"), got.end());
 }
 
-TEST_F(PlayerWindowTest, TitleTimerFollowsScrolltitleAcrossSkinChanges) {
-    // SetTimer on an existing id replaces it; KillTimer answers whether one was running.
-    settings().Scrolltitle = 1;
-    applySkinChange(player.hwnd);
-    EXPECT_TRUE(KillTimer(player.hwnd, kTitleTimer));
-    settings().Scrolltitle = 0;
-    applySkinChange(player.hwnd);
-    EXPECT_FALSE(KillTimer(player.hwnd, kTitleTimer));
-}
 
 struct Tool {
     RECT rect;
