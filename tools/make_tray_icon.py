@@ -53,15 +53,22 @@ def bmp(width, height, bits, rows, palette=b""):
 
 
 def frames(size=SIZE):
+    """The ten frames side by side, with a palette of four or eight bits a pixel when the
+    disc's colours fit one (they do: a handful), else 24-bit rows."""
+    pixels = [[pixel(x, y, f, size) for f in range(FRAMES) for x in range(size)] for y in range(size)]
+    colours = sorted({c for row in pixels for c in row})
+    if len(colours) > 256:
+        return bmp(size * FRAMES, size, 24, [b"".join(bytes((b, g, r)) for r, g, b in row) for row in pixels])
+    bits = 4 if len(colours) <= 16 else 8
     rows = []
-    for y in range(size):
-        row = b""
-        for f in range(FRAMES):
-            for x in range(size):
-                r, g, b = pixel(x, y, f, size)
-                row += bytes((b, g, r))
-        rows.append(row)
-    return bmp(size * FRAMES, size, 24, rows)
+    for row in pixels:
+        idx = [colours.index(c) for c in row]
+        if bits == 4:
+            rows.append(bytes(idx[i] << 4 | idx[i + 1] for i in range(0, len(idx), 2)))
+        else:
+            rows.append(bytes(idx))
+    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+    return bmp(size * FRAMES, size, bits, rows, palette=palette)
 
 
 def mask(size=SIZE):

@@ -176,6 +176,7 @@ def subjects(exe, floor, pcm):
         ("the DirectSound floor (dsound_floor.exe, the same PCM)", lambda: wine(floor, winpath(pcm)), stop),
         ("quorbel.exe, window shown", *quorbel()),
         ("quorbel.exe, hidden in the tray", *quorbel("-minimized")),
+        ("quorbel.exe, window shown, the tray disc still (-icon)", *quorbel("-icon")),
         ("mpg123 -o pulse, the same file", *mpg123),
     ]
 
