@@ -1,8 +1,9 @@
 """What playing costs, measured from outside under the benchmark harness (Xvfb, the
 PulseAudio null sink, a persistent wineserver), each subject beside its anchors in one run:
 
-- CPU time and wakeups while a 60 s VBR MP3 plays: quorbel.exe with its window shown and
-  hidden in the tray, the DirectSound floor program (the same file decoded to PCM
+- CPU time and wakeups while a 60 s VBR MP3 plays (tagged so that its title scrolls):
+  quorbel.exe with its window shown, hidden in the tray, and shown with the tray disc
+  still (-icon), the DirectSound floor program (the same file decoded to PCM
   beforehand, the same buffer and cadence, nothing else) and mpg123 on the same sink;
   each as its own process and as the whole machine above idle (every process of the
   harness: the player, wineserver, Wine's explorer with its tray window, PulseAudio, Xvfb);
