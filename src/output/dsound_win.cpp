@@ -254,65 +254,76 @@ void dsClose(OutputModule* out) {
     out->wakeEvent = nullptr;
 }
 
+// One refill up to the play cursor (never across the buffer's end); false when the pump
+// must stop here (the cursor could not be read, or the device was dropped).
+bool refillOnce(OutputModule* out, DsoundState* s, bool* filledToEnd) {
+    RingSpan span{};
+    {
+        CriticalSectionGuard guard(s->lock);
+        DWORD play = 0, write = 0;
+        if (FAILED(s->buffer->GetCurrentPosition(&play, &write))) return false;  // try again next wake
+        s->ring.observe(play, write, s->running);
+        span = s->ring.nextWrite(write, s->running);
+    }
+    if (!span.bytes) return true;
+    // Decode with the lock released: a stream may wait seconds for data, and the tick
+    // must keep silencing meanwhile. A decoder may deliver a frame at a time: ask again
+    // until the room is filled, it has nothing now, or its stream ends.
+    DecoderModule* decoder = out->decoder;
+    uint8_t* landing = s->scratch + span.offset;
+    uint32_t delivered = 0;
+    int more = 1;
+    while (more && delivered < span.bytes) {
+        uint32_t got = span.bytes - delivered;
+        more = decoder->decode(decoder, landing + delivered, &got);
+        if (got > span.bytes - delivered) got = span.bytes - delivered;
+        delivered += got;
+        if (got == 0) break;
+    }
+    if (delivered && out->stage) out->stage->process(out->stage, landing, delivered);
+    *filledToEnd = delivered == span.bytes && span.offset + span.bytes == kDsoundBufferBytes;
+    bool ok = true;
+    {
+        CriticalSectionGuard guard(s->lock);
+        DWORD play = 0, write = 0;
+        if (SUCCEEDED(s->buffer->GetCurrentPosition(&play, &write))) {
+            s->ring.observe(play, write, s->running);
+        } else {
+            write = static_cast<DWORD>(s->ring.writePos());  // no news: stay where we are
+        }
+        RingSpan dest[2];
+        uint32_t accepted = 0;
+        int count = s->ring.place(write, delivered, dest, &accepted);
+        const uint8_t* from = landing;
+        for (int i = 0; i < count && ok; ++i) {
+            ok = fillBuffer(s, dest[i].offset, from, dest[i].bytes);
+            from += dest[i].bytes;
+        }
+        s->ring.wrote(accepted);
+        ok = ok && silenceStale(s);
+    }
+    if (!more) {
+        decoder->close(decoder);
+        out->decoder = nullptr;
+    }
+    if (!ok) {
+        dropDevice(s);
+        return false;
+    }
+    return true;
+}
+
 void dsPump(OutputModule* out) {
     DsoundState* s = stateOf(out);
     // While paused nothing is decoded and nothing restarts the buffer, also when a tick
     // from before the pause left the wake event set.
     if (!s || !s->buffer || !out->decoder || s->paused || s->lost) return;
-    RingSpan span{};
-    bool filledToEnd = false;  // the whole room up to the buffer's end, as asked
-    {
-        CriticalSectionGuard guard(s->lock);
-        DWORD play = 0, write = 0;
-        if (FAILED(s->buffer->GetCurrentPosition(&play, &write))) return;  // try again next wake
-        s->ring.observe(play, write, s->running);
-        span = s->ring.nextWrite(write, s->running);
-    }
-    if (span.bytes) {
-        // Decode with the lock released: a stream may wait seconds for data, and the tick
-        // must keep silencing meanwhile. A decoder may deliver a frame at a time: ask again
-        // until the room is filled, it has nothing now, or its stream ends.
-        DecoderModule* decoder = out->decoder;
-        uint8_t* landing = s->scratch + span.offset;
-        uint32_t delivered = 0;
-        int more = 1;
-        while (more && delivered < span.bytes) {
-            uint32_t got = span.bytes - delivered;
-            more = decoder->decode(decoder, landing + delivered, &got);
-            if (got > span.bytes - delivered) got = span.bytes - delivered;
-            delivered += got;
-            if (got == 0) break;
-        }
-        if (delivered && out->stage) out->stage->process(out->stage, landing, delivered);
-        filledToEnd = delivered == span.bytes && span.offset + span.bytes == kDsoundBufferBytes;
-        bool ok = true;
-        {
-            CriticalSectionGuard guard(s->lock);
-            DWORD play = 0, write = 0;
-            if (SUCCEEDED(s->buffer->GetCurrentPosition(&play, &write))) {
-                s->ring.observe(play, write, s->running);
-            } else {
-                write = static_cast<DWORD>(s->ring.writePos());  // no news: stay where we are
-            }
-            RingSpan dest[2];
-            uint32_t accepted = 0;
-            int count = s->ring.place(write, delivered, dest, &accepted);
-            const uint8_t* from = landing;
-            for (int i = 0; i < count && ok; ++i) {
-                ok = fillBuffer(s, dest[i].offset, from, dest[i].bytes);
-                from += dest[i].bytes;
-            }
-            s->ring.wrote(accepted);
-            ok = ok && silenceStale(s);
-        }
-        if (!more) {
-            decoder->close(decoder);
-            out->decoder = nullptr;
-        }
-        if (!ok) {
-            dropDevice(s);
-            return;
-        }
+    // A write stops at the buffer's end: the room after the wrap is filled in the same
+    // pump, not a tick later, so that three quarters of the buffer stay queued.
+    for (int pass = 0; pass < 2; ++pass) {
+        bool filledToEnd = false;
+        if (!refillOnce(out, s, &filledToEnd)) return;
+        if (!filledToEnd || !out->decoder || !s->running) break;
     }
     bool start = false;
     {
@@ -327,11 +338,9 @@ void dsPump(OutputModule* out) {
     if (start) {
         s->lastMove = GetTickCount();
         startTimer(s);
+        // Only the first few bytes went in before the start: the rest at once.
+        if (out->decoder) SetEvent(s->wake);
     }
-    // A write stops at the buffer's end, and only a few bytes go in before the start: what
-    // is still room (after the wrap, or the rest of the buffer) is filled at once, not a
-    // tick later, so that three quarters of the buffer stay queued between ticks.
-    if ((start || filledToEnd) && out->decoder) SetEvent(s->wake);
 }
 
 void dsSetPause(OutputModule* out, int paused) {
