@@ -369,14 +369,16 @@ void report(const char* what, const Start& s) {
 
 }  // namespace
 
-int main() {
+// An argument names another quorbel.exe to measure instead of the build's own.
+int main(int argc, char** argv) {
     using quorbel::bench::buildFolder;
     const std::string top = buildFolder();
     gDir = top + "\\bench\\ui-wait";
     CreateDirectoryA((top + "\\bench").c_str(), nullptr);
     CreateDirectoryA(gDir.c_str(), nullptr);
     gExe = gDir + "\\quorbel.exe";
-    if (!CopyFileA((top + "\\win\\quorbel.exe").c_str(), gExe.c_str(), FALSE)) {
+    const std::string source = argc > 1 ? argv[1] : top + "\\win\\quorbel.exe";
+    if (!CopyFileA(source.c_str(), gExe.c_str(), FALSE)) {
         std::printf("cannot copy quorbel.exe\n");
         return 1;
     }

@@ -107,14 +107,12 @@ int main() {
         const double tick = median([] { tickTitle(); }, 100);
         const double rebuild = median([] { buildTitleStrip(); }, 1);
         // The same in Japanese: the strip is drawn in a system font once, a tick copies it the same way.
-        freeText(record->title);
-        record->title = copyText(kJapaneseTitle);
+        replaceTextField(record, kTextTitle, kJapaneseTitle);
         buildTitleStrip();
         drawTitle();
         const double tickJapanese = median([] { tickTitle(); }, 100);
         const double rebuildJapanese = median([] { buildTitleStrip(); }, 1);
-        freeText(record->title);
-        record->title = copyText(kLatinTitle);
+        replaceTextField(record, kTextTitle, kLatinTitle);
         buildTitleStrip();
         const double region = median(
             [&] {

@@ -29,7 +29,7 @@ void checkQuickReader(const uint8_t* data, size_t size) {
     readOggComments(a, file);
     readOggCommentsFull(b, file);
     if (!same(a->title, b->title) || !same(a->artist, b->artist) || !same(a->album, b->album) ||
-        !same(a->trackText, b->trackText) || !same(a->lengthText, b->lengthText) ||
+        !same(a->trackText, b->trackText) || a->lengthSet != b->lengthSet ||
         a->trackNumber != b->trackNumber || a->genre != b->genre || a->trackLength != b->trackLength)
         std::abort();
     destroyTrack(a);

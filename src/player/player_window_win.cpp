@@ -113,7 +113,7 @@ void notePlayResult(int failure) {
     Playlist* pl = playerWindow().playlist;
     TrackRecord* r = pl ? pl->active : nullptr;
     if (!r || (r->playFailure == 0 && failure == 0)) return;
-    r->playFailure = failure;
+    r->playFailure = static_cast<uint8_t>(failure);
     refreshTrackRow(r);
     gPlayResultShown(failure);
 }
@@ -197,10 +197,8 @@ void onStreamTitle(char* utf8, int announced) {
         } else {
             title = text;
         }
-        freeText(textField(r, kTextTitle));
-        textField(r, kTextTitle) = copyText(title.c_str());
-        freeText(textField(r, kTextArtist));
-        if (!artist.empty()) textField(r, kTextArtist) = copyText(artist.c_str());
+        replaceTextField(r, kTextTitle, title.c_str());
+        replaceTextField(r, kTextArtist, artist.empty() ? nullptr : artist.c_str());
         refreshTrackRow(r);
         playerTitleChanged(nullptr, r);
         traceLine("station title row %d: %s | %s", static_cast<int>(r->row), artist.c_str(), title.c_str());

@@ -297,6 +297,7 @@ bool appendKept(Playlist* pl, TrackRecord* r, int32_t recordGeneration) {
     linkAtTail(pl, r);
     indexAdd(pl, r);
     if (!r->title) titleFromPath(r);
+    packTrackTexts(r);  // one block for a record that may stay for long
     queueAtEnd(pl, r);
     r->row = pl->view->appendRow(pl->view->view, r);
     return true;
@@ -553,6 +554,7 @@ void receiveTagReads(Playlist* pl, TagReadBlock* block) {
             const bool titleMoved = (r->title && copy->title) ? std::strcmp(r->title, copy->title) != 0
                                                                : r->title != copy->title;
             swapTrackTags(r, copy);
+            packTrackTexts(r);
             refreshTrackRow(r);
             if (r == pl->active && titleMoved) pl->view->titleChanged(pl->view->view, r);
         }

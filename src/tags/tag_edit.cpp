@@ -104,10 +104,7 @@ void TagEditUndo::put(const Saved& s) {
     TrackRecord* r = s.record;
     int field = fieldOf(s.column);
     if (field >= 0) {
-        char*& value = textField(r, field);
-        char* copy = s.hasText ? copyText(s.text.c_str()) : nullptr;
-        freeText(value);
-        value = copy;
+        replaceTextField(r, field, s.hasText ? s.text.c_str() : nullptr);
         setKeptText(r, field, s.hasKept ? s.kept.c_str() : nullptr);
     }
     if (s.column == kColumnTrackNum) r->trackNumber = s.trackNumber;

@@ -211,12 +211,52 @@ uint8_t leadingTrackNumber(const char* text, size_t n) {
     return static_cast<uint8_t>(v);
 }
 
+bool inBlock(const TrackRecord* r, const char* p) {
+    return p && r->blockSize && p >= r->path && p < r->path + r->blockSize;
+}
+
+// A text in the block stays there, unused, until the next packTrackTexts.
+void dropField(TrackRecord* r, char*& p) {
+    if (!inBlock(r, p)) std::free(p);
+    p = nullptr;
+}
+
+void putField(TrackRecord* r, char*& value, char* copy) {
+    dropField(r, value);
+    value = copy;
+}
+
+// One block with `path` first and then every text; the old block and loose copies go.
+int repack(TrackRecord* r, const char* path) {
+    size_t total = std::strlen(path) + 1;
+    for (int f = 0; f < kTextFieldCount; ++f)
+        if (const char* t = textField(r, f)) total += std::strlen(t) + 1;
+    char* block = static_cast<char*>(std::malloc(total));
+    if (!block) return 0;
+    char* at = block;
+    const auto put = [&at](const char* text) {
+        const size_t n = std::strlen(text) + 1;
+        std::memcpy(at, text, n);
+        char* placed = at;
+        at += n;
+        return placed;
+    };
+    put(path);
+    char* moved[kTextFieldCount] = {};
+    for (int f = 0; f < kTextFieldCount; ++f)
+        if (const char* t = textField(r, f)) moved[f] = put(t);
+    for (int f = 0; f < kTextFieldCount; ++f) dropField(r, textField(r, f));
+    std::free(r->path);
+    r->path = block;
+    r->blockSize = static_cast<uint32_t>(total);
+    r->fileName = afterLastSeparator(r->path);
+    for (int f = 0; f < kTextFieldCount; ++f) textField(r, f) = moved[f];
+    return 1;
+}
+
 // An edit replaces the file's text: the kept original no longer counts.
 void setTextField(TrackRecord* r, int field, const char* text) {
-    char*& value = textField(r, field);
-    char* copy = copyText(text);
-    freeText(value);
-    value = copy;
+    putField(r, textField(r, field), copyText(text));
     dropKeptText(r, field);
     r->tagDirty = 1;
     refreshTrackRow(r);
@@ -263,6 +303,7 @@ TrackRecord* createTrack(const char* pathOrUrl) {
         std::free(r);
         return nullptr;
     }
+    r->blockSize = static_cast<uint32_t>(std::strlen(r->path) + 1);
     r->fileName = afterLastSeparator(r->path);
     r->stackOffset = kNotInOrder;
     r->trackNumber = kNoTrackNumber;
@@ -274,12 +315,14 @@ TrackRecord* createTrack(const char* pathOrUrl) {
 // The path is already whole (a folder of an absolute path and a checked name), so it is
 // taken as it is rather than resolved again.
 void setTrackPath(TrackRecord* r, const char* path) {
-    char* copy = copyText(path);
-    if (!copy) return;
-    freeText(r->path);
-    r->path = copy;
-    r->fileName = afterLastSeparator(r->path);
+    if (!repack(r, path)) return;
     refreshTrackRow(r);
+}
+
+int packTrackTexts(TrackRecord* r) { return repack(r, r->path); }
+
+void replaceTextField(TrackRecord* r, int field, const char* text) {
+    if (field >= 0 && field < kTextFieldCount) putField(r, textField(r, field), copyText(text));
 }
 
 char*& textField(TrackRecord* r, int field) {
@@ -328,10 +371,7 @@ bool storeFileText(TrackRecord* r, int field, const char* text, size_t n) {
             whole = false;
         }
     }
-    char*& value = textField(r, field);
-    char* copy = copyText(text, static_cast<int>(n));
-    freeText(value);
-    value = copy;
+    putField(r, textField(r, field), copyText(text, static_cast<int>(n)));
     return whole;
 }
 
@@ -359,13 +399,8 @@ void setFileAscii(TrackRecord* r, int field, const char* text, size_t n) {
 
 void clearTags(TrackRecord* r) {
     for (int f = 0; f < kTextFieldCount; ++f) dropKeptText(r, f);
-    freeText(r->artist);
-    freeText(r->album);
-    freeText(r->title);
-    freeText(r->comment);
-    freeText(r->year);
-    freeText(r->trackText);
-    freeText(r->lengthText);
+    for (int f = 0; f < kTextFieldCount; ++f) dropField(r, textField(r, f));
+    r->lengthSet = 0;
     r->genre = kNoGenre;
     r->trackNumber = kNoTrackNumber;
     r->trackLength = 0;
@@ -376,7 +411,7 @@ void clearTags(TrackRecord* r) {
 void destroyTrack(TrackRecord* r) {
     if (!r) return;
     clearTags(r);
-    freeText(r->path);
+    std::free(r->path);  // the block, or a path of its own
     std::free(r);
 }
 
@@ -415,7 +450,15 @@ const char* columnLength(const TrackRecord* r) {
     // hyphen: every code page has it, and the list draws its cells through the ANSI calls,
     // which under Wine take the font's code page even when the process's is UTF-8.
     if (r->playFailure) return "-";
-    return r->lengthText;
+    if (!r->lengthSet) return nullptr;
+    static thread_local char text[24];  // up to ten hour digits for the largest length
+    const uint32_t seconds = r->trackLength;
+    unsigned h = seconds / 3600, m = seconds % 3600 / 60, s = seconds % 60;
+    if (h == 0)
+        std::snprintf(text, sizeof text, "%02u:%02u", m, s);
+    else
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", h, m, s);
+    return text;
 }
 
 const TrackColumnText trackColumnText[kTrackColumns] = {
@@ -441,7 +484,7 @@ void setComment(TrackRecord* r, const char* text) {
 
 void setTrackNumber(TrackRecord* r, uint8_t value) {
     r->trackNumber = value;
-    freeText(r->trackText);
+    dropField(r, r->trackText);
     dropKeptText(r, kTextTrack);
     if (value != kNoTrackNumber) {
         char text[8];
@@ -458,23 +501,15 @@ void setTrackText(TrackRecord* r, const char* text) {
     for (const char* p = text; *p >= '0' && *p <= '9'; ++p)
         value = (value * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFu;
     r->trackNumber = *text ? static_cast<uint8_t>(value) : kNoTrackNumber;
-    freeText(r->trackText);
+    putField(r, r->trackText, copyText(text, static_cast<int>(textCharsPrefix(text, std::strlen(text), kTrackTextChars))));
     dropKeptText(r, kTextTrack);
-    r->trackText = copyText(text, static_cast<int>(textCharsPrefix(text, std::strlen(text), kTrackTextChars)));
     r->tagDirty = 1;
     refreshTrackRow(r);
 }
 
 void setTrackLength(TrackRecord* r, uint32_t seconds) {
     r->trackLength = seconds;
-    unsigned h = seconds / 3600, m = seconds % 3600 / 60, s = seconds % 60;
-    char text[24];  // up to ten hour digits for the largest length
-    if (h == 0)
-        std::snprintf(text, sizeof text, "%02u:%02u", m, s);
-    else
-        std::snprintf(text, sizeof text, "%02u:%02u:%02u", h, m, s);
-    freeText(r->lengthText);
-    r->lengthText = copyText(text);
+    r->lengthSet = 1;
 }
 
 int findGenre(const char* text, int length) {
@@ -497,6 +532,7 @@ TrackRecord* copyTrackTags(const TrackRecord* r) {
         std::free(c);
         return nullptr;
     }
+    c->blockSize = static_cast<uint32_t>(std::strlen(c->path) + 1);
     c->fileName = afterLastSeparator(c->path);
     c->stackOffset = kNotInOrder;
     c->row = -1;
@@ -506,18 +542,22 @@ TrackRecord* copyTrackTags(const TrackRecord* r) {
     }
     c->trackNumber = r->trackNumber;
     c->genre = r->genre;
-    c->lengthText = copyText(r->lengthText);
+    c->lengthSet = r->lengthSet;
     c->trackLength = r->trackLength;
     c->tagSource = r->tagSource;
     return c;
 }
 
 void swapTrackTags(TrackRecord* a, TrackRecord* b) {
+    // Texts in a block go only with the block, and the block begins with the path.
+    std::swap(a->path, b->path);
+    std::swap(a->fileName, b->fileName);
+    std::swap(a->blockSize, b->blockSize);
     for (int f = 0; f < kTextFieldCount; ++f) std::swap(textField(a, f), textField(b, f));
     std::swap(a->kept, b->kept);
     std::swap(a->trackNumber, b->trackNumber);
     std::swap(a->genre, b->genre);
-    std::swap(a->lengthText, b->lengthText);
+    std::swap(a->lengthSet, b->lengthSet);
     std::swap(a->trackLength, b->trackLength);
     std::swap(a->tagSource, b->tagSource);
 }

@@ -36,7 +36,12 @@ struct KeptTexts {
     char* utf8[kTextFieldCount];
 };
 
-// Texts are owned heap copies or null ("none"); fileName points into path.
+// Texts are owned or null ("none"); fileName points into path. Owned means either inside
+// the record's block (which path starts) or a heap copy of the text's own: every small
+// heap block costs at least 48 bytes under Wine, so a listed record keeps its texts in one
+// block. Code that assigns a field a heap copy of its own (copyText) may do so; code that
+// frees a field goes through replaceTextField, which knows which is which. The small
+// fields sit together so that a hundred thousand records waste no padding.
 struct TrackRecord {
     char* path;
     const char* fileName;
@@ -50,13 +55,18 @@ struct TrackRecord {
     char* title;
     char* year;
     char* comment;
-    uint8_t trackNumber;  // kNoTrackNumber = none
     char* trackText;
-    uint8_t genre;  // index into GenreTable, kNoGenre = none
-    char* lengthText;
     uint32_t trackLength;  // whole seconds, 0 = not known yet
     int32_t row;           // row in the playlist view, -1 = none
-    int32_t playFailure;   // PlayFailure of the last try to play it (0: none or it played)
+    uint8_t trackNumber;   // kNoTrackNumber = none
+    uint8_t genre;         // index into GenreTable, kNoGenre = none
+    // 1 once setTrackLength gave a length; its text is made when the column is drawn
+    // (columnLength), not kept beside every record.
+    uint8_t lengthSet;
+    uint8_t playFailure;  // PlayFailure of the last try to play it (0: none or it played)
+    // path starts one block of this many bytes, which may hold the texts too (see
+    // packTrackTexts); 0 when path is a copy of its own.
+    uint32_t blockSize;
     TrackRecord* next;
     TrackRecord* prev;
     KeptTexts* kept;  // null unless some field's text in the file was not held losslessly
@@ -80,7 +90,8 @@ void destroyTrack(TrackRecord* record);
 void clearTags(TrackRecord* record);
 // A record of its own with the path and everything the tag readers touch (texts, numbers,
 // length, where the tags came from), outside any list: a reader on another thread fills it
-// as it would fill the record. swapTrackTags then trades those fields between two records.
+// as it would fill the record. swapTrackTags then trades those fields between two records
+// whose paths are the same text (the path, and the block it starts, go with them).
 TrackRecord* copyTrackTags(const TrackRecord* record);
 void swapTrackTags(TrackRecord* a, TrackRecord* b);
 
@@ -94,8 +105,14 @@ void setKeptText(TrackRecord* r, int field, const char* utf8);
 void setFileText(TrackRecord* r, int field, const char16_t* text, size_t n, bool complete = true);
 // The same for a text all in ASCII, which every code page holds as it is.
 void setFileAscii(TrackRecord* r, int field, const char* text, size_t n);
-// The field's text as its setter would take it, without marking the record dirty.
+// The field's text as its setter would take it, without marking the record dirty. Assign
+// through it only a field that is null; replaceTextField replaces one that is not.
 char*& textField(TrackRecord* r, int field);
+// The field becomes a copy of text (or none), without marking the record dirty.
+void replaceTextField(TrackRecord* r, int field, const char* text);
+// Moves the path and every text into one block (the record's texts change nowhere else).
+// The playlist does it for each record it lists; 0 when memory ran out and nothing moved.
+int packTrackTexts(TrackRecord* r);
 const char* textField(const TrackRecord* r, int field);
 
 // Heap copy of text (null stays null); freed with freeText.
@@ -114,6 +131,8 @@ const char* columnComment(const TrackRecord* r);
 const char* columnGenre(const TrackRecord* r);
 const char* columnPath(const TrackRecord* r);
 const char* columnFilename(const TrackRecord* r);
+// The length's text, made on each call into a buffer of the calling thread that the next
+// call reuses; null when no length was set.
 const char* columnLength(const TrackRecord* r);
 using TrackColumnText = const char* (*)(const TrackRecord*);
 inline constexpr int kTrackColumns = 11;

@@ -13,10 +13,8 @@ public:
     // The active track gets this title, as a tag read would give it.
     void title(const char* text, const char* artist = nullptr) {
         TrackRecord* r = playlist->active;
-        freeText(r->title);
-        freeText(r->artist);
-        r->title = copyText(text);
-        r->artist = copyText(artist);
+        replaceTextField(r, kTextTitle, text);
+        replaceTextField(r, kTextArtist, artist);
         playerTitleChanged(nullptr, r);
         settle(player.hwnd);
     }
@@ -134,7 +132,7 @@ TEST_F(TitleTest, AShortTitleAfterALongOneLeavesNoStrayCell) {
 TEST_F(TitleTest, NoTitleShowsAnEmptyTitle) {
     SkinPixels s;
     TrackRecord* r = playlist->active;
-    freeText(r->title);
+    replaceTextField(r, kTextTitle, nullptr);
     playerTitleChanged(nullptr, r);
     settle(player.hwnd);
     EXPECT_TRUE(windowShows(player.hwnd, predict(s, showing("", 0)), s.key));

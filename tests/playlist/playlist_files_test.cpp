@@ -124,8 +124,7 @@ protected:
     // A record whose path is exactly this text, whatever the platform makes of it.
     static void addExact(Playlist* pl, const char* path) {
         TrackRecord* r = createTrack(path);
-        freeText(r->path);
-        r->path = copyText(path);
+        setTrackPath(r, path);
         r->fileName = r->path;
         appendTrack(pl, r, pl->generation);
     }

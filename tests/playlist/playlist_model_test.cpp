@@ -372,8 +372,7 @@ const Tags kTags[] = {
 TrackRecord* taggedTrack(Playlist* pl, const Tags& t) {
     addFile(pl, (std::string(t.name) + ".mp3").c_str(), nullptr);
     TrackRecord* r = pl->tail;
-    freeText(r->title);
-    r->title = copyText(t.title);
+    replaceTextField(r, kTextTitle, t.title);
     r->artist = copyText(t.artist);
     r->album = copyText(t.album);
     r->year = copyText(t.year);

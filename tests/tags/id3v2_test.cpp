@@ -49,7 +49,7 @@ TEST(Id3v2, ReadsTheSameTextsFromEveryVersion) {
         EXPECT_STREQ(r->trackText, "3/12");
         EXPECT_EQ(r->trackNumber, 3);
         EXPECT_EQ(r->trackLength, 245u);
-        EXPECT_STREQ(r->lengthText, "04:05");
+        EXPECT_STREQ(columnLength(r), "04:05");
         EXPECT_EQ(r->tagSource, kTagsFromId3v2);
     }
 }

@@ -30,7 +30,7 @@ std::string text(const char* s) {
 std::string fields(const TrackRecord* r) {
     return "title=" + text(r->title) + " artist=" + text(r->artist) + " album=" + text(r->album) +
            " track=" + text(r->trackText) + "/" + std::to_string(r->trackNumber) + " genre=" +
-           std::to_string(r->genre) + " length=" + std::to_string(r->trackLength) + " (" + text(r->lengthText) + ")";
+           std::to_string(r->genre) + " length=" + std::to_string(r->trackLength) + " (" + text(columnLength(r)) + ")";
 }
 
 struct Answers {
@@ -350,7 +350,7 @@ TEST(OggQuick, TagsAndLengthInOneOpenAndTwoReads) {
         EXPECT_EQ(fs.opens, 1);
         EXPECT_EQ(fs.reads, row.reads);
         EXPECT_LE(fs.bytes, kHeadBlock + kTailBlock);
-        EXPECT_NE(r->lengthText, nullptr);
+        EXPECT_NE(columnLength(r.get()), nullptr);
     }
 }
 

@@ -35,7 +35,7 @@ static void show(const TrackRecord* r) {
     print("comment", r->comment);
     print("track", r->trackText);
     print("genre", columnGenre(r));
-    print("length", r->lengthText);
+    print("length", columnLength(r));
     std::printf("tagSource=%d\n", r->tagSource);
 }
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         show(r);
     } else if (std::strcmp(argv[1], "length") == 0) {
         readTrackLength(r);
-        print("length", r->lengthText);
+        print("length", columnLength(r));
         std::printf("seconds=%u\n", r->trackLength);
     } else if (std::strcmp(argv[1], "readonly") == 0) {
         rc = SetFileAttributesA(argv[2], FILE_ATTRIBUTE_READONLY) ? 0 : 3;

@@ -60,7 +60,7 @@ uint32_t lengthOf(const char* path, const Bytes& bytes) {
     auto r = newTrack(path);
     fs.files[r->path].bytes = bytes;
     readTrackLength(r.get(), fs);
-    return r->lengthText ? r->trackLength : 0xFFFFFFFFu;  // "none" when no length was set
+    return columnLength(r.get()) ? r->trackLength : 0xFFFFFFFFu;  // "none" when no length was set
 }
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -149,14 +149,14 @@ TEST(TrackLength, FilesAgreeWithMutagenAndFfprobe) {
         ASSERT_TRUE(e.count("length") && e.count("ffprobe"));
         auto r = newTrack(fixturePath("lengths", name).c_str());
         readTrackLength(r.get());
-        ASSERT_NE(r->lengthText, nullptr);
+        ASSERT_NE(columnLength(r.get()), nullptr);
         EXPECT_LE(std::fabs(r->trackLength - std::atof(e["length"].c_str())), 1.0);
         EXPECT_LE(std::fabs(r->trackLength - std::atof(e["ffprobe"].c_str())), 1.0);
     }
     auto r = newTrack(fixturePath("lengths", "ogg-200.7.ogg").c_str());
     readTrackLength(r.get());
     EXPECT_EQ(r->trackLength, 200u);
-    EXPECT_STREQ(r->lengthText, "03:20");
+    EXPECT_STREQ(columnLength(r.get()), "03:20");
     // Two streams one after the other (as cat makes them): the lengths of both count.
     Bytes chained = fixtureBytes("lengths", "ogg-3.5.ogg") + fixtureBytes("lengths", "ogg-200.7.ogg");
     EXPECT_EQ(lengthOf("c.ogg", chained), 204u);
@@ -182,7 +182,7 @@ TEST(TrackLength, CoverArtBeforeTheAudio) {
                 readTrackTags(r.get(), fs);
                 EXPECT_EQ(text(r->title), std::string("Cover ") + size);
                 readTrackLength(r.get(), fs);
-                ASSERT_NE(r->lengthText, nullptr);
+                ASSERT_NE(columnLength(r.get()), nullptr);
                 EXPECT_EQ(r->trackLength, expected);
                 if (std::strcmp(size, "16777216") == 0) {
                     EXPECT_LT(fs.bytesRead, 128 * 1024);
@@ -211,7 +211,7 @@ TEST(TrackLength, ASparse600MiBFile) {
     readTrackLength(r.get());
     std::filesystem::remove(path);
     EXPECT_EQ(r->trackLength, 600ull * 1024 * 1024 * 8 / 128000);
-    EXPECT_STREQ(r->lengthText, "10:55:21");
+    EXPECT_STREQ(columnLength(r.get()), "10:55:21");
 }
 
 // The "Length" command: worked out afresh whatever the record held or the setting says,

@@ -49,7 +49,7 @@ TEST(TrackRecord, LengthText) {
     for (const Row& row : rows) {
         setTrackLength(r.get(), row.seconds);
         EXPECT_EQ(r->trackLength, row.seconds);
-        EXPECT_STREQ(r->lengthText, row.text);
+        EXPECT_STREQ(columnLength(r.get()), row.text);
     }
 }
 
@@ -113,7 +113,7 @@ TEST(TrackRecord, Columns) {
     EXPECT_EQ(columnTitle(r.get()), nullptr);
     clearTags(r.get());
     EXPECT_EQ(r->tagDirty, 0);
-    EXPECT_EQ(r->lengthText, nullptr);
+    EXPECT_EQ(columnLength(r.get()), nullptr);
     EXPECT_EQ(r->trackLength, 0u);
 }
 
