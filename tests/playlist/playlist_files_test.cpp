@@ -241,8 +241,9 @@ TEST_F(PlaylistFilesTest, EitherEncodingInEitherCodePage) {
             }
             MemoryFiles::files["C:\\L\\x.pls"] = pls;
             std::vector<std::string> got = read("C:\\L\\x.pls");
-            if (row.bytes.compare(0, 3, "\xef\xbb\xbf") != 0)  // the mark leads the file, not an entry
+            if (row.bytes.compare(0, 3, "\xef\xbb\xbf") != 0) {  // the mark leads the file, not an entry
                 EXPECT_EQ(got, cp->utf8 ? row.inUtf8 : row.in1252) << row.what << " PLS";
+            }
         }
     }
     // 200 Japanese characters are 600 bytes, within the path limit; 300 are not.
