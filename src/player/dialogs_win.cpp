@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/dialog_dpi_win.h"
 #include "base/settings.h"
 #include "base/settings_values.h"
 #include "base/win_handle.h"
@@ -25,6 +26,7 @@
 #include "player/skin_defs.h"
 #include "player/skin_list.h"
 #include "player/skin_loader.h"
+#include "player/skin_scale.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 #include "resources/resource_ids.h"
@@ -116,7 +118,10 @@ void aboutInit(HWND dialog) {
 
 void aboutTick(HWND dialog) {
     int y = kIconBaseY - static_cast<int>(std::cos(gAbout.angle) * kIconSwing);
-    MoveWindow(GetDlgItem(dialog, IDC_ABOUT_ICON), kIconX, y, kIconSize, kIconSize, TRUE);
+    // The swing is laid out in 96-DPI pixels, as the dialog's template is.
+    const int dpi = dialogDpi(dialog);
+    MoveWindow(GetDlgItem(dialog, IDC_ABOUT_ICON), scaleToDpi(kIconX, dpi), scaleToDpi(y, dpi),
+               scaleToDpi(kIconSize, dpi), scaleToDpi(kIconSize, dpi), TRUE);
     gAbout.angle += gAbout.speedHundredths / 100.0;
     if (gAbout.angle > kWrapAbove) gAbout.angle = kWrapTo;
 }
@@ -147,6 +152,7 @@ void aboutCommand(HWND dialog, int id, int code) {
 }
 
 INT_PTR CALLBACK aboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (dialogDpiMessage(dialog, message, wParam, lParam)) return TRUE;
     switch (message) {
     case WM_INITDIALOG: aboutInit(dialog); return TRUE;
     case WM_TIMER:
@@ -191,7 +197,8 @@ void openUrl(HWND dialog) {
     EndDialog(dialog, IDOK);
 }
 
-INT_PTR CALLBACK openUrlProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK openUrlProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (dialogDpiMessage(dialog, message, wParam, lParam)) return TRUE;
     switch (message) {
     case WM_INITDIALOG:
         SendDlgItemMessageA(dialog, IDC_URL_FIELD, EM_LIMITTEXT, kUrlChars - 1, 0);
@@ -380,7 +387,8 @@ void optionsDestroy(HWND dialog) {
     gHooks->leave(dialog);
 }
 
-INT_PTR CALLBACK optionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK optionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (dialogDpiMessage(dialog, message, wParam, lParam)) return TRUE;
     switch (message) {
     case WM_INITDIALOG: optionsInit(dialog); return TRUE;
     case WM_COMMAND: optionsCommand(dialog, LOWORD(wParam)); return TRUE;

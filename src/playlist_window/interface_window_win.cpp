@@ -472,9 +472,10 @@ LRESULT onHitTest(InterfaceWindow* w, LPARAM lParam) {
     POINT pt{GET_X_LPARAM(lParam) - w->x, GET_Y_LPARAM(lParam) - w->y};
     if (partAt(w, pt)) return HTCLIENT;
     if (w->windowFlags & 1) {
-        bool left = pt.x < kResizeEdge, right = pt.x > w->width - kResizeEdge;
-        if (pt.y < kResizeEdge) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
-        if (pt.y > w->height - kResizeEdge) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+        const int edge = scaleToDpi(kResizeEdge, w->dpi);
+        bool left = pt.x < edge, right = pt.x > w->width - edge;
+        if (pt.y < edge) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+        if (pt.y > w->height - edge) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
         if (left) return HTLEFT;
         if (right) return HTRIGHT;
     }

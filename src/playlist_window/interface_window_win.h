@@ -22,7 +22,7 @@ namespace quorbel {
 
 inline constexpr char kInterfaceClass[] = "Quorbel_Interface";
 inline constexpr char kInterfaceTitle[] = "Quorbel Playlist";
-inline constexpr int kResizeEdge = 4;  // pixels of the frame that resize
+inline constexpr int kResizeEdge = 4;  // pixels of the frame that resize, at 96 DPI
 
 // Where a draw goes: coordinates are offset by (dx, dy); draws wholly outside clip (in
 // the caller's coordinates) are skipped. shapeOnly marks the pass that paints the window
@@ -109,6 +109,7 @@ struct InterfacePart {
 struct InterfaceWindow {
     HWND hwnd;
     unsigned windowFlags;  // bit 0: resizable by the edge
+    int dpi;               // the owner's DPI: the resize edge follows it (0 counts as 96)
     unsigned minWidth, minHeight;
     int x, y, width, height;
     unsigned regionFailed;  // a region could not be made once: never tried again

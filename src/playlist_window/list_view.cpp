@@ -707,7 +707,7 @@ void resizeMove(ListView* lv, int x) {
         w = kListMinColumnWidth;
     } else {
         flags |= COLUMN_HIDDEN;
-        w = kListHiddenWidth;
+        w = scaleToDpi(kListHiddenWidth, lv->dpi);
     }
     if (w == col.width && flags == col.flags) return;
     col.width = w;

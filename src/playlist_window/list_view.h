@@ -50,7 +50,7 @@ inline constexpr int kListVkA = 'A';
 // widths cannot overflow.
 inline constexpr int kListMinColumnWidth = 8;
 inline constexpr int kListMaxColumnWidth = 10000;
-inline constexpr int kListHiddenWidth = 100;  // what a column hidden by a drag gets back
+inline constexpr int kListHiddenWidth = 100;  // what a column hidden by a drag gets back, at 96 DPI
 inline constexpr int kListAutoSizeMin = 16;
 inline constexpr int kListFitMargin = 8;  // beyond the text: the right-aligned inset and a little air
 inline constexpr int kListEdgeSnap = 8;       // divider reach and the header-end stretch

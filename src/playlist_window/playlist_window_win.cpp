@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/dpi_win.h"
 #include "base/settings.h"
 #include "player/player_commands_win.h"
 #include "player/player_window_win.h"
@@ -212,6 +213,7 @@ void rebuildSkin(InterfaceWindow* w, int dpi) {
     if (lv) copyColumnState(lv, settings());
     removeAllParts(w);
     setPlaylistSkinDpi(dpi);
+    w->dpi = dpi;
     loadBuiltInPlaylistSkin();
     addSkinParts(w);
     if (lv) {
@@ -263,6 +265,7 @@ HWND createPlaylistWindow(Playlist* playlist) {
     w->onClose = windowClose;
     w->onDestroy = windowDestroyed;
     w->onDpiChanged = windowDpiChanged;
+    w->dpi = playlistSkinDpi();
     addSkinParts(w);
     gState.window = w;
     const Settings& wanted = settings();
@@ -272,6 +275,12 @@ HWND createPlaylistWindow(Playlist* playlist) {
         gState.window = nullptr;
         setTrackView(nullptr);
         return nullptr;
+    }
+    // The window knows its monitor better than its saved corner did (it may straddle two):
+    // the skin and the list for that DPI, in the same rectangle.
+    if (const int dpi = dpiForWindow(hwnd); dpi != playlistSkinDpi()) {
+        rebuildSkin(w, dpi);
+        refreshInterfaceWindow(w);
     }
     // The rectangle in use (grown to the minimum, say) is the one saved.
     RECT placed{};

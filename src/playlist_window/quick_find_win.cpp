@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/dialog_dpi_win.h"
 #include "base/modeless_dialogs_win.h"
 #include "base/settings.h"
 #include "player/player_window_win.h"
@@ -82,6 +83,7 @@ void onGone(HWND dialog) {
 }
 
 INT_PTR CALLBACK quickFindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (dialogDpiMessage(dialog, message, wParam, lParam)) return TRUE;
     switch (message) {
         case WM_INITDIALOG: onInit(dialog); return TRUE;
         case WM_WINDOWPOSCHANGED: onPlaced(dialog, reinterpret_cast<const WINDOWPOS*>(lParam)); return FALSE;

@@ -517,5 +517,100 @@ class PlaylistScalingTest(q.unittest.TestCase):
         self.assertEqual(moved, ink2)
 
 
+def dialog_controls(caption):
+    """(class, rectangle relative to the dialog's OK button, text) of every control of the
+    open dialog with that caption, in the order the dialog holds them."""
+    rc, out = PREFIX_RUN.probe("controls", caption, 30000)
+    found = []
+    for line in out.splitlines():
+        if line.startswith("control "):
+            head, text = line.split(" text=", 1)
+            parts = head.split()
+            fields = dict(p.split("=", 1) for p in parts[3:])
+            found.append((int(parts[1]), parts[2], tuple(int(v) for v in fields["rect"].split(",")), text))
+    ok = next((r for cid, _, r, _ in found if cid == 1), None)
+    if not ok:
+        return [], None
+    return [(cls, (r[0] - ok[0], r[1] - ok[1], r[2] - r[0], r[3] - r[1]), text) for _, cls, r, text in found], ok
+
+
+class DialogScalingTest(q.unittest.TestCase):
+    """The Options dialog at 192 DPI: its controls twice as far apart and twice as big as
+    at 96, its text twice as tall; a WM_DPICHANGED lays an open one out again."""
+
+    IDM_OPTIONS = 40004
+    CAPTION = "Quorbel Options"
+
+    def tearDown(self):
+        for rig in getattr(self, "rigs", []):
+            if rig.procs and rig.procs[0].poll() is None:
+                PREFIX_RUN.probe("close", "Quorbel")
+                try:
+                    rig.procs[0].wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    pass
+            rig.stop_all()
+        PREFIX_RUN.set_dpi(96)
+
+    def open_options(self, name, dpi):
+        PREFIX_RUN.set_dpi(dpi)
+        rig = Rig(name, ini={"WindowPos": {"WindowX": "0", "WindowY": "0"},
+                             "Misc": {"ShowPlaylist": "0", "Rememberpls": "0", "Scrolltitle": "0"},
+                             "Mixer": {"Mode": "Internal"}})
+        self.rigs = getattr(self, "rigs", []) + [rig]
+        rig.start(env={"WINEPREFIX": PREFIX})
+        self.assertIsNotNone(window_rect())
+        PREFIX_RUN.probe("command", "Quorbel", self.IDM_OPTIONS)
+        controls, ok = dialog_controls(self.CAPTION)
+        self.assertTrue(controls, "no options dialog at %d DPI" % dpi)
+        time.sleep(1.0)  # its first paint
+        return rig, controls, ok
+
+    def label_ink(self, controls, ok):
+        """The ink height of the topmost labelled static text, on the screen."""
+        cls, r, text = min((c for c in controls if c[0] == "Static" and c[2]), key=lambda c: (c[1][1], c[1][0]))
+        x, y = ok[0] + r[0], ok[1] + r[1]
+        raw = grab(x, y, r[2], r[3])
+        pixels = [raw[i:i + 3] for i in range(0, len(raw), 3)]
+        background = max(set(pixels), key=pixels.count)
+        rows = [row for row in range(r[3]) if any(pixels[row * r[2] + c] != background for c in range(r[2]))]
+        return (rows[-1] - rows[0] + 1) if rows else 0
+
+    def assert_twice(self, small, big, slack, what):
+        self.assertEqual([c[0] for c in big], [c[0] for c in small])
+        off = [(cls, r1, r2) for (cls, r1, _), (_, r2, _) in zip(small, big)
+               if any(abs(b - 2 * a) > slack for a, b in zip(r1, r2))]
+        self.assertEqual(off[:5], [], what)
+
+    def close(self, rig):
+        PREFIX_RUN.probe("close", "Quorbel")
+        self.assertEqual(q.signed_exit(rig.procs[0].wait(timeout=60)), 0)
+
+    def test_the_options_dialog_at_192_dpi_and_moved_between_monitors(self):
+        rig, at96, ok96 = self.open_options("options-96", 96)
+        ink96 = self.label_ink(at96, ok96)
+        self.assertGreater(ink96, 4)
+        # Moved to a 192-DPI monitor while open (posted without the suggested rectangle,
+        # which cannot cross processes): laid out again from its 96-DPI layout, exactly.
+        PREFIX_RUN.probe("post", "#32770", WM_DPICHANGED, 192 | (192 << 16), 0)
+        self.assertTrue(wait_for(lambda: dialog_controls(self.CAPTION)[0] != at96, timeout=20))
+        moved, ok_moved = dialog_controls(self.CAPTION)
+        self.assert_twice(at96, moved, 0, "moved to 192 DPI")
+        time.sleep(1.0)
+        self.assertLessEqual(abs(self.label_ink(moved, ok_moved) - 2 * ink96), 2)
+        # And back: the 96-DPI layout as it opened.
+        PREFIX_RUN.probe("post", "#32770", WM_DPICHANGED, 96 | (96 << 16), 0)
+        self.assertTrue(wait_for(lambda: dialog_controls(self.CAPTION)[0] == at96, timeout=20))
+        self.close(rig)
+
+        # Opened at 192 DPI: twice the 96-DPI layout, give or take the rounding of dialog
+        # units the system lays a template out with.
+        rig, at192, ok192 = self.open_options("options-192", 192)
+        self.assert_twice(at96, at192, 2, "opened at 192 DPI")
+        ink192 = self.label_ink(at192, ok192)
+        self.assertLessEqual(abs(ink192 - 2 * ink96), 2, (ink96, ink192))
+        self.close(rig)
+
+
 if __name__ == "__main__":
     q.main()
