@@ -94,11 +94,12 @@ void layOut(HWND dialog, DialogLayout& d, int dpi, POINT topLeft) {
     }
     for (const ControlPlace& c : d.controls) {
         if (!IsWindow(c.control)) continue;
+        // The font first: a list box fits its height to whole rows of the font it has.
+        if (shown) SendMessageW(c.control, WM_SETFONT, WPARAM(shown), FALSE);
         const RECT& r = c.rect;
         SetWindowPos(c.control, nullptr, scaled(r.left, d, dpi), scaled(r.top, d, dpi),
                      scaled(r.right - r.left, d, dpi), scaled(r.bottom - r.top, d, dpi),
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        if (shown) SendMessageW(c.control, WM_SETFONT, WPARAM(shown), FALSE);
     }
     const SIZE outer = frameFor(dialog, SIZE{scaled(d.client.cx, d, dpi), scaled(d.client.cy, d, dpi)}, dpi);
     SetWindowPos(dialog, nullptr, topLeft.x, topLeft.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -8,7 +8,9 @@ is the 100 % shot's pixel at (x / n, y / n), its shape is the 100 % shape with e
 pixel an n x n block; a mouse at 2x gives the engine the same commands as at 1x; a
 WM_DPICHANGED and the Scale menu rescale the window in place; the README's pictures
 of each scale are what the program draws; the playlist window's skin, font, rows and
-column widths at 192 DPI; the tray icon the shell asks for at 32 pixels."""
+column widths at 192 DPI; the tray icon the shell asks for at 32 pixels; the Options
+dialog's controls and text at 192 DPI twice their 96-DPI size, opened there or moved
+there by a WM_DPICHANGED and back."""
 import os
 import shutil
 import subprocess
@@ -531,6 +533,16 @@ def dialog_controls(caption):
     ok = next((r for cid, _, r, _ in found if cid == 1), None)
     if not ok:
         return [], None
+    # An up-down control and the field it sits at the end of are one box: the system
+    # gives the arrows a width of its own and the field the rest.
+    joined = []
+    for c in found:
+        if c[1] == "msctls_updown32" and joined and joined[-1][1] == "Edit":
+            cid, cls, r, text = joined.pop()
+            u = c[2]
+            c = (cid, "Edit+updown", (min(r[0], u[0]), min(r[1], u[1]), max(r[2], u[2]), max(r[3], u[3])), text)
+        joined.append(c)
+    found = joined
     return [(cls, (r[0] - ok[0], r[1] - ok[1], r[2] - r[0], r[3] - r[1]), text) for _, cls, r, text in found], ok
 
 
@@ -538,7 +550,6 @@ class DialogScalingTest(q.unittest.TestCase):
     """The Options dialog at 192 DPI: its controls twice as far apart and twice as big as
     at 96, its text twice as tall; a WM_DPICHANGED lays an open one out again."""
 
-    IDM_OPTIONS = 40004
     CAPTION = "Quorbel Options"
 
     def tearDown(self):
@@ -554,21 +565,29 @@ class DialogScalingTest(q.unittest.TestCase):
 
     def open_options(self, name, dpi):
         PREFIX_RUN.set_dpi(dpi)
-        rig = Rig(name, ini={"WindowPos": {"WindowX": "0", "WindowY": "0"},
+        rig = Rig(name, ini={"WindowPos": {"WindowX": str(WINDOW_AT[0]), "WindowY": str(WINDOW_AT[1])},
                              "Misc": {"ShowPlaylist": "0", "Rememberpls": "0", "Scrolltitle": "0"},
                              "Mixer": {"Mode": "Internal"}})
         self.rigs = getattr(self, "rigs", []) + [rig]
         rig.start(env={"WINEPREFIX": PREFIX})
         self.assertIsNotNone(window_rect())
-        PREFIX_RUN.probe("command", "Quorbel", self.IDM_OPTIONS)
+        self.assertTrue(wait_for(lambda: any(l.startswith("cmd ") for l in rig.trace_lines()), timeout=30))
+        time.sleep(0.5)
+        # From the player's context menu, as a user opens it.
+        xdo("mousemove", WINDOW_AT[0] + 60, WINDOW_AT[1] + 40)
+        xdo("click", 3)
+        menu = lambda: PREFIX_RUN.probe("state", "#32768")[1]
+        self.assertTrue(wait_for(lambda: "visible: 1" in menu(), timeout=10), menu())
+        xdo("key", "p")
         controls, ok = dialog_controls(self.CAPTION)
         self.assertTrue(controls, "no options dialog at %d DPI" % dpi)
         time.sleep(1.0)  # its first paint
         return rig, controls, ok
 
     def label_ink(self, controls, ok):
-        """The ink height of the topmost labelled static text, on the screen."""
-        cls, r, text = min((c for c in controls if c[0] == "Static" and c[2]), key=lambda c: (c[1][1], c[1][0]))
+        """The ink height of the leftmost labelled static text, on the screen (a dialog grown
+        in place may reach past the screen's right)."""
+        cls, r, text = min((c for c in controls if c[0] == "Static" and c[2]), key=lambda c: (c[1][0], c[1][1]))
         x, y = ok[0] + r[0], ok[1] + r[1]
         raw = grab(x, y, r[2], r[3])
         pixels = [raw[i:i + 3] for i in range(0, len(raw), 3)]
@@ -576,10 +595,23 @@ class DialogScalingTest(q.unittest.TestCase):
         rows = [row for row in range(r[3]) if any(pixels[row * r[2] + c] != background for c in range(r[2]))]
         return (rows[-1] - rows[0] + 1) if rows else 0
 
-    def assert_twice(self, small, big, slack, what):
+    def assert_twice(self, small, big, share, what):
+        """Every control of `big` at twice the place and size it has in `small`, exactly or
+        give or take `share` of the length and a pixel."""
         self.assertEqual([c[0] for c in big], [c[0] for c in small])
-        off = [(cls, r1, r2) for (cls, r1, _), (_, r2, _) in zip(small, big)
-               if any(abs(b - 2 * a) > slack for a, b in zip(r1, r2))]
+
+        def near(a, b):
+            return abs(b - 2 * a) <= (share * abs(2 * a) + 1 if share else 0)
+
+        def fits(cls, r1, r2):
+            # A list box keeps to whole rows and a combo box's field is as tall as its font
+            # needs: their heights are the system's own, the rest is twice.
+            lengths = 3 if cls in ("ListBox", "ComboBox") else 4
+            if not all(near(a, b) for a, b in zip(r1[:lengths], r2[:lengths])):
+                return False
+            return lengths == 4 or 1.5 * r1[3] <= r2[3] <= 2 * r1[3] + 1
+
+        off = [(cls, r1, r2) for (cls, r1, _), (_, r2, _) in zip(small, big) if not fits(cls, r1, r2)]
         self.assertEqual(off[:5], [], what)
 
     def close(self, rig):
@@ -600,13 +632,16 @@ class DialogScalingTest(q.unittest.TestCase):
         self.assertLessEqual(abs(self.label_ink(moved, ok_moved) - 2 * ink96), 2)
         # And back: the 96-DPI layout as it opened.
         PREFIX_RUN.probe("post", "#32770", WM_DPICHANGED, 96 | (96 << 16), 0)
-        self.assertTrue(wait_for(lambda: dialog_controls(self.CAPTION)[0] == at96, timeout=20))
+        ok_back = wait_for(lambda: dialog_controls(self.CAPTION)[0] == at96, timeout=20)
+        back = dialog_controls(self.CAPTION)[0]
+        self.assertTrue(ok_back, [(a, b) for a, b in zip(at96, back) if a != b][:5])
         self.close(rig)
 
-        # Opened at 192 DPI: twice the 96-DPI layout, give or take the rounding of dialog
-        # units the system lays a template out with.
+        # Opened at 192 DPI: twice the 96-DPI layout, give or take the rounding of the dialog
+        # units the system lays a template out in for a font made at 192 DPI (under Wine 8
+        # its characters are 25 pixels high where they are 13 at 96: 4 % short).
         rig, at192, ok192 = self.open_options("options-192", 192)
-        self.assert_twice(at96, at192, 2, "opened at 192 DPI")
+        self.assert_twice(at96, at192, 0.05, "opened at 192 DPI")
         ink192 = self.label_ink(at192, ok192)
         self.assertLessEqual(abs(ink192 - 2 * ink96), 2, (ink96, ink192))
         self.close(rig)

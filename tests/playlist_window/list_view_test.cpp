@@ -614,6 +614,17 @@ TEST_F(ListViewTest, HeaderClickDragAndResize) {
     EXPECT_FALSE(lv->columns[2].flags & COLUMN_HIDDEN);
     EXPECT_EQ(lv->columns[2].width, 30);
     listButtonUp(lv, 130, 5);
+    // At 192 DPI the reach is twice as far and a hidden column gets twice the width back.
+    const int dpiBefore = lv->dpi;
+    lv->dpi = 192;
+    listButtonDown(lv, 130, 5, kListKeyLButton);
+    listMouseMove(lv, 114, 5, kListKeyLButton);
+    EXPECT_TRUE(lv->columns[2].flags & COLUMN_HIDDEN);
+    EXPECT_EQ(lv->columns[2].width, 2 * kListHiddenWidth);
+    listMouseMove(lv, 130, 5, kListKeyLButton);
+    EXPECT_EQ(lv->columns[2].width, 30);
+    listButtonUp(lv, 130, 5);
+    lv->dpi = dpiBefore;
     // The first column may not hide: it stops at 8.
     listButtonDown(lv, 100, 5, kListKeyLButton);
     listMouseMove(lv, 3, 5, kListKeyLButton);
