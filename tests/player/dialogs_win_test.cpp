@@ -534,14 +534,16 @@ TEST_F(DialogTest, FileOnceSwitchedOnRemovesDuplicatesAndOffLeavesThem) {
     EXPECT_EQ(paths().size(), 3u);
 }
 
-TEST_F(DialogTest, InternalVolumeSetsTheSliderTo100) {
+// Leaving a system mode keeps the level the user hears: the slider stays where it was
+// rather than jumping to 100 while the sound falls.
+TEST_F(DialogTest, InternalVolumeKeepsTheSlidersVolume) {
     settings().Mode = kMixerMaster;
     volumePercent() = 40;
     HWND d = openOptions();
     SendDlgItemMessageA(d, IDC_OPT_VOLUME_MODE, CB_SETCURSEL, 2, 0);
     SendMessageA(d, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(settings().Mode, kMixerInternal);
-    EXPECT_EQ(volumePercent(), 100);
+    EXPECT_EQ(volumePercent(), 40);
 }
 
 std::string skinFile(const char* name) { return fixtures() + "\\skins\\" + name + "\\skin.ini"; }
