@@ -97,7 +97,9 @@ class HandOffOptionsTest(q.unittest.TestCase):
         self.assertEqual(len(set(first)), 3, first)
         # Through the hand-off, after shuffle was switched off again.
         self.assertEqual(rig.run("-shuffle"), 0)
-        time.sleep(0.5)
+        # Past the burst rule: a hand-off within a second of the last one appends and does
+        # not play.
+        time.sleep(1.5)
         before = len(opened(rig))
         self.assertEqual(rig.run("+shuffle", *files), 0)
         self.assertTrue(wait_for(lambda: len(opened(rig)) >= before + 3, timeout=30), rig.trace_lines()[-20:])
